@@ -1,0 +1,25 @@
+// The game database KULVA.DAT: 4100 bytes, field by field, little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/state.h"
+
+namespace kx {
+
+constexpr const char* kDatabaseFile = "KULVA.DAT";
+constexpr std::size_t kDatabaseSize = 4100;
+
+// The stored form of a game.
+void EncodeGame(const GameState& state, std::uint8_t (&bytes)[kDatabaseSize]);
+// Reads a stored game; false when its counts or owners are out of range (the file is damaged).
+bool DecodeGame(const std::uint8_t (&bytes)[kDatabaseSize], GameState& state);
+
+// Loads the game, or makes and saves a new one when there is no database. A damaged database
+// ends the run without saving.
+void DBread();
+// Writes the game whole through a temporary file; ends the run when that fails.
+void DBwrit();
+
+}  // namespace kx

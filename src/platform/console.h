@@ -1,0 +1,28 @@
+// The local screen and keyboard. Output leaves at once as the game's own bytes (code page 437),
+// or as UTF-8 when the console was opened for a modern terminal. End of input is reported as
+// such, never as a key.
+#pragma once
+
+#include <cstddef>
+
+namespace kx::platform {
+
+constexpr int kEndOfInput = -1;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Writes the bytes at once. A console that is gone drops them.
+  virtual void Write(const char* bytes, std::size_t length) = 0;
+  // True when a key can be read without waiting (end of input is not a key).
+  virtual bool KeyWaiting() = 0;
+  // Waits for one key and returns it as 0 to 255 without echo, or kEndOfInput.
+  virtual int ReadKey() = 0;
+  // Reads one line with the terminal's own line editing into `line` (at most size - 1 bytes and a
+  // zero, the line end left off). False at the end of input.
+  virtual bool ReadLine(char* line, std::size_t size) = 0;
+  // True once the terminal has hung up or the input has ended.
+  virtual bool Lost() = 0;
+};
+
+}  // namespace kx::platform

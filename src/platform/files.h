@@ -1,0 +1,33 @@
+// Every file operation of the game goes through this table, so a test can make any one of them
+// fail. Handles are small numbers; -1 is no file.
+#pragma once
+
+#include <cstddef>
+
+namespace kx::platform {
+
+enum class OpenMode {
+  kRead,    // an existing file, for reading
+  kWrite,   // created or emptied, for writing
+  kAppend,  // created when missing, written at its end
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual int Open(const char* path, OpenMode mode) = 0;
+  // Bytes read, 0 at the end, -1 on failure.
+  virtual long Read(int handle, void* buffer, std::size_t size) = 0;
+  // True when every byte was written.
+  virtual bool Write(int handle, const void* bytes, std::size_t size) = 0;
+  // Flushes the file's data to the disk.
+  virtual bool Sync(int handle) = 0;
+  virtual bool Close(int handle) = 0;
+  // Replaces `to` by `from` in one step.
+  virtual bool Rename(const char* from, const char* to) = 0;
+  virtual bool Remove(const char* path) = 0;
+  // The length of an open file, -1 on failure.
+  virtual long Size(int handle) = 0;
+};
+
+}  // namespace kx::platform

@@ -1,0 +1,30 @@
+// The platform table in use, the Linux services by default.
+#include "platform/platform.h"
+
+#include "platform/linux_files.h"
+#include "platform/linux_platform.h"
+
+namespace kx::platform {
+namespace {
+
+Platform LinuxServices(bool utf8) {
+  static LinuxClock clock;
+  static LinuxConsole plainConsole(false);
+  static LinuxConsole utf8Console(true);
+  static LinuxSerialLibrary serial;
+  static LinuxFileSystem files;
+  static LinuxProcess process;
+  static LcgRandom random;
+  return Platform{&clock, utf8 ? &utf8Console : &plainConsole, &serial, &files, &process, &random};
+}
+
+}  // namespace
+
+Platform& Sys() {
+  static Platform current = LinuxServices(false);
+  return current;
+}
+
+void UseLinuxPlatform(bool utf8) { Sys() = LinuxServices(utf8); }
+
+}  // namespace kx::platform

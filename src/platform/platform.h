@@ -1,0 +1,40 @@
+// The one table through which the game reaches the machine. The Linux implementation is
+// installed at start-up; tests install fakes in its place.
+#pragma once
+
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/random.h"
+#include "platform/serial_library.h"
+
+namespace kx::platform {
+
+struct Platform {
+  Clock* clock;
+  Console* console;
+  SerialLibrary* serial;
+  FileSystem* files;
+  Process* process;
+  Random* random;
+};
+
+// The services in use now.
+Platform& Sys();
+
+// Installs the Linux services; `utf8` shows the console's code page 437 bytes as UTF-8.
+void UseLinuxPlatform(bool utf8);
+
+// Ends the process with `status` through the process service in use.
+[[noreturn]] inline void EndProcess(int status) {
+  Sys().process->Exit(status);
+  std::abort();  // a process service never returns from Exit
+}
+
+// The standard library's draw: one value of the generator reduced modulo n.
+inline int Draw(int n) { return Sys().random->Next() % n; }
+
+}  // namespace kx::platform

@@ -1,0 +1,63 @@
+// The serial communications library the game drives a caller's line through: buffered queues,
+// status numbers and the UART's error word and modem lines, in the shape the game calls them.
+#pragma once
+
+#include <cstdint>
+
+namespace kx::platform {
+
+// Status numbers of every operation.
+constexpr int kSerialOk = 0;
+constexpr int kSerialNoSuchPort = 2;
+constexpr int kSerialNotOpen = 3;
+constexpr int kSerialQueueFull = 7;
+constexpr int kSerialAlreadyOpen = 9;
+constexpr int kSerialNoChar = 10;
+
+// Bits of the error word.
+constexpr std::uint16_t kErrRxOverflow = 0x01;
+constexpr std::uint16_t kErrRxFault = 0x02;
+constexpr std::uint16_t kErrParity = 0x10;
+constexpr std::uint16_t kErrOverrun = 0x20;
+constexpr std::uint16_t kErrFraming = 0x40;
+constexpr std::uint16_t kErrBreak = 0x80;
+
+// Modem status bit of carrier detect in the low byte of the UART status word.
+constexpr int kModemCarrierDetect = 0x80;
+
+// Option number that chooses which lines stay raised at close (bit 0 DTR, bit 1 RTS).
+constexpr int kOptionLinesAtClose = 15;
+
+struct SerialLineParams {
+  std::int16_t baud;
+  std::int16_t parity;  // 0 none
+  std::int16_t dataBits;
+  std::int16_t stopBits;
+  std::int16_t obeyXonXoff;
+  std::int16_t sendXonXoff;
+  std::int16_t stripBit7;
+  std::int16_t setBit7;
+  std::int16_t ctsFlow;
+  std::int16_t breakMs;
+};
+
+class SerialLibrary {
+ public:
+  virtual ~SerialLibrary() = default;
+  virtual int Open(int port, int rxSize, int txSize) = 0;
+  virtual int SetLine(int port, const SerialLineParams& params) = 0;
+  virtual int PurgeIn(int port) = 0;
+  virtual int PurgeOut(int port) = 0;
+  virtual int OutQueued(int port, int& count) = 0;
+  virtual int Send(int port, int length, const char* text, int& sent) = 0;
+  virtual int ReadChar(int port, unsigned char& ch, int& waiting, std::uint16_t& errors) = 0;
+  virtual int InQueued(int port, int& count, std::uint16_t& errors) = 0;
+  // Line status * 256 + modem status.
+  virtual int UartStatus(int port) = 0;
+  virtual int SetOption(int port, int option, int value) = 0;
+  virtual int Close(int port) = 0;
+  // Moves bytes between the queues and the device; what interrupts did on the PC.
+  virtual void Pump() = 0;
+};
+
+}  // namespace kx::platform

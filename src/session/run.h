@@ -1,0 +1,34 @@
+// The values of one run and the two ways every run ends after its start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "game/state.h"
+
+namespace kx {
+
+struct RunState {
+  bool sysopMode;
+  std::int64_t runStart;  // calendar seconds at the start of the run
+  DateStamp startDate;
+  TimeOfDay startTime;
+  std::int16_t secondsAllowed;
+  bool gameLoaded;  // the game has been read or made; until then nothing may be saved
+};
+
+extern RunState runState;
+
+// Writes the game database, then ends the run like SessionEnd. Before the game has been loaded
+// it saves nothing.
+[[noreturn]] void SaveAndExit();
+// Releases the caller's line, shows "Exiting" and ends the process with status 0.
+[[noreturn]] void SessionEnd();
+
+// The whole run, from the command line to the end of the process.
+[[noreturn]] void RunDoor(int argc, char** argv);
+
+// Sets every record of the process (configuration, caller, run, game, clock marks) to its
+// start-up value; tests call it between cases.
+void ResetRunRecords();
+
+}  // namespace kx

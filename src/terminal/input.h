@@ -1,0 +1,22 @@
+// The one path by which keys come from the caller, lines on top of it, the sysop's termination
+// key and the filter of unexpected control characters.
+#pragma once
+
+#include <cstddef>
+
+namespace kx {
+
+// The next key of the caller. In a remote run it ends the run on a lost carrier, a silent
+// caller, a failing port or the sysop's ESC.
+unsigned char INPT();
+// Reads a line without its end into `buffer` of `size` bytes; keys past its last free byte are
+// neither stored nor echoed.
+void GetLine(char* buffer, std::size_t size);
+// True when the sysop has just ended a remote caller's run with ESC (already shown, logged and
+// announced); the caller must then SaveAndExit.
+bool CheckSysopKey();
+// Turns tab into a blank and blanks (and logs) control characters the game does not expect.
+// Returns 1 when the key was acceptable.
+int FilterKey(unsigned char& key);
+
+}  // namespace kx

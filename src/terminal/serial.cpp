@@ -1,0 +1,81 @@
+// The caller's serial line: the library's operations, WaitTicks and OpenPort.
+#include "terminal/serial.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "session/dropfile.h"
+#include "timekeeping/event_log.h"
+
+namespace kx {
+
+using platform::Sys;
+
+int SerialOpen(int port, int rxSize, int txSize, int, int) {
+  return Sys().serial->Open(port, rxSize, txSize);
+}
+int SerialSetLine(int port, const SerialLineParams& params) {
+  return Sys().serial->SetLine(port, params);
+}
+int SerialPurgeIn(int port) { return Sys().serial->PurgeIn(port); }
+int SerialPurgeOut(int port) { return Sys().serial->PurgeOut(port); }
+int SerialOutQueued(int port, int& count) { return Sys().serial->OutQueued(port, count); }
+int SerialSend(int port, int length, const char* text, int& sent) {
+  return Sys().serial->Send(port, length, text, sent);
+}
+int SerialReadChar(int port, unsigned char& ch, int& waiting, std::uint16_t& errors) {
+  return Sys().serial->ReadChar(port, ch, waiting, errors);
+}
+int SerialInQueued(int port, int& count, std::uint16_t& errors) {
+  return Sys().serial->InQueued(port, count, errors);
+}
+int SerialUartStatus(int port, int& lineStatus, int& modemStatus) {
+  int status = Sys().serial->UartStatus(port);
+  lineStatus = (status >> 8) & 0xFF;
+  modemStatus = status & 0xFF;
+  return status;
+}
+int SerialSetOption(int port, int option, int value) {
+  return Sys().serial->SetOption(port, option, value);
+}
+int SerialClose(int port) { return Sys().serial->Close(port); }
+
+std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now) {
+  if (now < start) return platform::kTicksPerDay - start + now;
+  return now - start;
+}
+
+void WaitTicks(int n) {
+  std::uint32_t start = Sys().clock->BiosTicks();
+  for (;;) {
+    Sys().serial->Pump();
+    if (TicksElapsed(start, Sys().clock->BiosTicks()) >= static_cast<std::uint32_t>(n)) return;
+    Sys().clock->SleepOneTick();
+  }
+}
+
+void OpenPort() {
+  int status = SerialOpen(callerInfo.portNumber, 128, 256, 0, 0);
+  if (status != platform::kSerialOk && status != platform::kSerialAlreadyOpen) {
+    char message[64];
+    std::snprintf(message, sizeof message, "%s comm port failure [%d:0/0]", callerInfo.portName,
+                  status);
+    LogEvent(message);
+    platform::EndProcess(0);
+  }
+  SerialLineParams params{};
+  params.baud = callerInfo.baudRate;
+  params.parity = 0;
+  params.dataBits = 8;
+  params.stopBits = 1;
+  params.obeyXonXoff = 0;
+  params.sendXonXoff = 0;
+  params.stripBit7 = 0;
+  params.setBit7 = 0;
+  params.ctsFlow = 1;
+  params.breakMs = 250;
+  SerialSetLine(callerInfo.portNumber, params);
+  SerialPurgeIn(callerInfo.portNumber);
+}
+
+}  // namespace kx

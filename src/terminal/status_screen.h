@@ -1,0 +1,12 @@
+// The sysop's status screen on the local console during a remote run.
+#pragma once
+
+namespace kx {
+
+// Clears the local screen and draws the frame of the status screen. Remote runs only.
+void DrawSysopScreen();
+// Updates the time left, the last-play date, the activity and, when given, the alarm. Either
+// text may be null. Does nothing in a local run.
+void ShowActivity(const char* activity, const char* alarm);
+
+}  // namespace kx

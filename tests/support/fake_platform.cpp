@@ -1,0 +1,231 @@
+// The fakes of the machine for tests.
+#include "support/fake_platform.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "session/run.h"
+
+namespace kx::testing {
+
+void FakeClock::SleepOneTick() {
+  sleeps++;
+  ticks = (ticks + 1) % platform::kTicksPerDay;
+  totalTicks++;
+  for (auto& hook : onTick) hook(totalTicks);
+}
+
+int FakeConsole::ReadKey() {
+  if (keys.empty()) {
+    lost = true;
+    return platform::kEndOfInput;
+  }
+  int key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+bool FakeConsole::ReadLine(char* line, std::size_t size) {
+  std::size_t count = 0;
+  bool any = false;
+  for (;;) {
+    int key = ReadKey();
+    if (key == platform::kEndOfInput) break;
+    any = true;
+    if (key == '\r' || key == '\n') break;
+    if (count + 1 < size) line[count++] = static_cast<char>(key);
+  }
+  line[count] = '\0';
+  return any;
+}
+
+int FakeSerial::Open(int p, int, int) {
+  calls.push_back("open");
+  if (p != port) return platform::kSerialNoSuchPort;
+  if (openStatus == platform::kSerialOk) open = true;
+  return openStatus;
+}
+
+int FakeSerial::SetLine(int p, const platform::SerialLineParams& params) {
+  calls.push_back("setline");
+  if (p != port || !open) return platform::kSerialNotOpen;
+  lastParams = params;
+  return platform::kSerialOk;
+}
+
+int FakeSerial::PurgeIn(int p) {
+  calls.push_back("purgein");
+  if (p != port || !open) return platform::kSerialNotOpen;
+  received.clear();
+  return platform::kSerialOk;
+}
+
+int FakeSerial::PurgeOut(int p) {
+  calls.push_back("purgeout");
+  if (p != port || !open) return platform::kSerialNotOpen;
+  queued.clear();
+  return platform::kSerialOk;
+}
+
+int FakeSerial::OutQueued(int p, int& count) {
+  count = 0;
+  if (p != port || !open) return platform::kSerialNotOpen;
+  count = static_cast<int>(queued.size());
+  return platform::kSerialOk;
+}
+
+int FakeSerial::Send(int p, int length, const char* text, int& taken) {
+  taken = 0;
+  if (p != port || !open) return platform::kSerialNotOpen;
+  if (sendStatusOverride >= 0) return sendStatusOverride;
+  int room = txCapacity - static_cast<int>(queued.size());
+  taken = length < room ? length : room;
+  if (taken < 0) taken = 0;
+  queued.append(text, static_cast<std::size_t>(taken));
+  return taken < length ? platform::kSerialQueueFull : platform::kSerialOk;
+}
+
+int FakeSerial::ReadChar(int p, unsigned char& ch, int& waiting, std::uint16_t& errors) {
+  ch = 0;
+  waiting = 0;
+  errors = 0;
+  if (p != port || !open) return platform::kSerialNotOpen;
+  errors = pendingErrors;
+  pendingErrors = 0;
+  if (received.empty()) return platform::kSerialNoChar;
+  ch = received.front().first;
+  errors |= received.front().second;
+  received.pop_front();
+  waiting = static_cast<int>(received.size());
+  return platform::kSerialOk;
+}
+
+int FakeSerial::InQueued(int p, int& count, std::uint16_t& errors) {
+  count = 0;
+  errors = 0;
+  if (p != port || !open) return platform::kSerialNotOpen;
+  count = static_cast<int>(received.size());
+  errors = pendingErrors;
+  return platform::kSerialOk;
+}
+
+int FakeSerial::UartStatus(int) { return lineStatus * 256 + (carrier ? 0xB0 : 0x30); }
+
+int FakeSerial::SetOption(int p, int option, int value) {
+  calls.push_back("option " + std::to_string(option) + " " + std::to_string(value));
+  if (p != port || !open) return platform::kSerialNotOpen;
+  return platform::kSerialOk;
+}
+
+int FakeSerial::Close(int p) {
+  calls.push_back("close");
+  if (p != port || !open) return platform::kSerialNotOpen;
+  open = false;
+  return platform::kSerialOk;
+}
+
+void FakeSerial::Tick() {
+  if (!open) return;
+  std::size_t n = static_cast<std::size_t>(drainPerTick);
+  if (n > queued.size()) n = queued.size();
+  sent += queued.substr(0, n);
+  queued.erase(0, n);
+}
+
+void FakeSerial::PeerTypes(const std::string& text, std::uint16_t errors) {
+  for (unsigned char ch : text) received.emplace_back(ch, errors);
+}
+
+int ScriptedRandom::Next() {
+  draws++;
+  if (!script.empty()) {
+    int value = script.front();
+    script.pop_front();
+    return value;
+  }
+  return fallback.Next();
+}
+
+int FailingFileSystem::Open(const char* path, platform::OpenMode mode) {
+  if (Fails()) return -1;
+  return real_.Open(path, mode);
+}
+long FailingFileSystem::Read(int handle, void* buffer, std::size_t size) {
+  if (Fails()) return -1;
+  return real_.Read(handle, buffer, size);
+}
+bool FailingFileSystem::Write(int handle, const void* bytes, std::size_t size) {
+  if (Fails()) return false;
+  return real_.Write(handle, bytes, size);
+}
+bool FailingFileSystem::Sync(int handle) {
+  if (Fails()) return false;
+  return real_.Sync(handle);
+}
+bool FailingFileSystem::Close(int handle) {
+  // A failed close still releases the handle, as on POSIX.
+  bool failed = Fails();
+  bool closed = real_.Close(handle);
+  return closed && !failed;
+}
+bool FailingFileSystem::Rename(const char* from, const char* to) {
+  if (Fails()) return false;
+  return real_.Rename(from, to);
+}
+bool FailingFileSystem::Remove(const char* path) {
+  if (Fails()) return false;
+  return real_.Remove(path);
+}
+long FailingFileSystem::Size(int handle) { return real_.Size(handle); }
+
+FakePlatform::FakePlatform() {
+  saved_ = platform::Sys();
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd)) oldDirectory_ = cwd;
+  char pattern[] = "/tmp/kultivax-test-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  directory = made ? made : "/tmp";
+  if (chdir(directory.c_str()) != 0) std::abort();
+  clock.onTick.push_back([this](std::int64_t) { serial.Tick(); });
+  platform::Sys() = platform::Platform{&clock, &console, &serial, &files, &process, &random};
+  ResetRunRecords();
+}
+
+FakePlatform::~FakePlatform() {
+  platform::Sys() = saved_;
+  if (!oldDirectory_.empty() && chdir(oldDirectory_.c_str()) != 0) std::abort();
+  std::error_code ignored;
+  if (directory.rfind("/tmp/kultivax-test-", 0) == 0) std::filesystem::remove_all(directory, ignored);
+}
+
+void FakePlatform::WriteFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(directory + "/" + name, std::ios::binary);
+  out << bytes;
+}
+
+std::string FakePlatform::ReadFile(const std::string& name) const {
+  std::ifstream in(directory + "/" + name, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool FakePlatform::FileExists(const std::string& name) const {
+  return access((directory + "/" + name).c_str(), F_OK) == 0;
+}
+
+int ExitStatusOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProcessExit& exit) {
+    return exit.status;
+  }
+  return -1;
+}
+
+}  // namespace kx::testing

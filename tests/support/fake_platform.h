@@ -1,0 +1,171 @@
+// Fakes of the machine for tests: a clock that moves only when the code waits, a console with
+// scripted keys and captured output, a serial port whose peer is a script, a process end that
+// a test can catch, a scripted random source, and files in a fresh temporary directory whose
+// Nth operation can be made to fail.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/linux_files.h"
+#include "platform/platform.h"
+
+namespace kx::testing {
+
+// Thrown by the fake process end; the game code never catches it.
+struct ProcessExit {
+  int status;
+};
+
+class FakeClock : public platform::Clock {
+ public:
+  std::uint32_t BiosTicks() override { return ticks; }
+  void SleepOneTick() override;
+  std::int64_t CalendarSeconds() override { return startSeconds + totalTicks * 10 / 182; }
+  platform::CivilDate Today() override { return today; }
+  platform::CivilTime TimeOfDayNow() override { return timeOfDay; }
+
+  std::uint32_t ticks = 1000;
+  std::int64_t totalTicks = 0;  // ticks slept since the start of the test
+  std::int64_t startSeconds = 1700000000;
+  platform::CivilDate today{1991, 3, 7};
+  platform::CivilTime timeOfDay{14, 5, 0, 0};
+  int sleeps = 0;
+  // Called after every tick slept, with the ticks slept so far; scripts hang their events here.
+  std::vector<std::function<void(std::int64_t)>> onTick;
+};
+
+class FakeConsole : public platform::Console {
+ public:
+  void Write(const char* bytes, std::size_t length) override { output.append(bytes, length); }
+  bool KeyWaiting() override { return !keys.empty(); }
+  int ReadKey() override;
+  bool ReadLine(char* line, std::size_t size) override;
+  bool Lost() override { return lost; }
+
+  void Type(const std::string& text) {
+    for (unsigned char ch : text) keys.push_back(ch);
+  }
+
+  std::string output;
+  std::deque<int> keys;
+  bool lost = false;
+};
+
+class FakeSerial : public platform::SerialLibrary {
+ public:
+  int Open(int port, int rxSize, int txSize) override;
+  int SetLine(int port, const platform::SerialLineParams& params) override;
+  int PurgeIn(int port) override;
+  int PurgeOut(int port) override;
+  int OutQueued(int port, int& count) override;
+  int Send(int port, int length, const char* text, int& sent) override;
+  int ReadChar(int port, unsigned char& ch, int& waiting, std::uint16_t& errors) override;
+  int InQueued(int port, int& count, std::uint16_t& errors) override;
+  int UartStatus(int port) override;
+  int SetOption(int port, int option, int value) override;
+  int Close(int port) override;
+  void Pump() override { pumps++; }
+
+  // Moves up to drainPerTick queued bytes to the peer; the fake clock calls it every tick.
+  void Tick();
+  // The peer types: the bytes arrive in the receive queue, each with the given error bits.
+  void PeerTypes(const std::string& text, std::uint16_t errors = 0);
+
+  int port = 1;  // the one port that exists
+  int openStatus = platform::kSerialOk;
+  bool open = false;
+  bool carrier = true;
+  int lineStatus = 0x60;
+  int drainPerTick = 1000;  // 0 holds the transmitter (CTS low)
+  int txCapacity = 255;
+  std::string queued;  // waiting in the transmit queue
+  std::string sent;    // has left the port for the peer
+  std::deque<std::pair<unsigned char, std::uint16_t>> received;
+  std::uint16_t pendingErrors = 0;  // error bits reported by the next read
+  int sendStatusOverride = -1;      // when >= 0, Send returns it and takes nothing
+  platform::SerialLineParams lastParams{};
+  std::vector<std::string> calls;  // "open", "setline", "purgein", "purgeout", "option 15 3", ...
+  int pumps = 0;
+};
+
+class FakeProcess : public platform::Process {
+ public:
+  void InstallBreakHandler() override { breakHandlerInstalled = true; }
+  [[noreturn]] void Exit(int status) override { throw ProcessExit{status}; }
+  bool HangupSeen() override { return hangup; }
+
+  bool breakHandlerInstalled = false;
+  bool hangup = false;
+};
+
+// Returns the scripted values in order, then carries on as the DOS generator would.
+class ScriptedRandom : public platform::Random {
+ public:
+  void Seed(unsigned seed) override {
+    seeded = seed;
+    fallback.Seed(seed);
+  }
+  int Next() override;
+
+  std::deque<int> script;
+  int draws = 0;
+  unsigned seeded = 0;
+  platform::LcgRandom fallback;
+};
+
+// Real files whose Nth operation (counting every open, read, write, sync, close, rename and
+// remove from 1) fails when failAt is N.
+class FailingFileSystem : public platform::FileSystem {
+ public:
+  int Open(const char* path, platform::OpenMode mode) override;
+  long Read(int handle, void* buffer, std::size_t size) override;
+  bool Write(int handle, const void* bytes, std::size_t size) override;
+  bool Sync(int handle) override;
+  bool Close(int handle) override;
+  bool Rename(const char* from, const char* to) override;
+  bool Remove(const char* path) override;
+  long Size(int handle) override;
+
+  int operations = 0;
+  int failAt = 0;  // 0 fails nothing
+
+ private:
+  bool Fails() { return ++operations == failAt; }
+  platform::LinuxFileSystem real_;
+};
+
+// Installs every fake, moves into a fresh temporary directory and resets the run's records;
+// undoes all of it when it goes.
+class FakePlatform {
+ public:
+  FakePlatform();
+  ~FakePlatform();
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+  // Writes a file of the game directory as it stands (no line-end translation).
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::string ReadFile(const std::string& name) const;
+  bool FileExists(const std::string& name) const;
+
+  FakeClock clock;
+  FakeConsole console;
+  FakeSerial serial;
+  FailingFileSystem files;
+  FakeProcess process;
+  ScriptedRandom random;
+  std::string directory;
+
+ private:
+  platform::Platform saved_;
+  std::string oldDirectory_;
+};
+
+// Runs `body` and returns the status with which it ended the process, or -1 when it returned.
+int ExitStatusOf(const std::function<void()>& body);
+
+}  // namespace kx::testing
