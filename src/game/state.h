@@ -82,6 +82,12 @@ extern std::uint16_t ActionMarks[kRows][kCols];
 constexpr float kRevisionValue = 0.71f;
 constexpr const char* kRevisionText = "0.71";
 
+// The program's name and its notice line, shown on the status screen, the title and the game
+// report.
+constexpr const char* kProgramName = "KULVA";
+constexpr const char* kNoticeLine =
+    "Kultivax, a germ-war door for bulletin-board systems. Free to play.";
+
 // A player's letter: "A" for slot 0 up to "Z", and "[" for slot 26.
 inline char PlayerLetter(int slot) { return static_cast<char>('A' + slot); }
 // The lower-case form that marks an eating germ: "a" up to "z", and "{".
