@@ -1,11 +1,229 @@
-// The game database. (Placeholder until it lands.)
+// The game database KULVA.DAT: the game header, the board and the player table, 4100 bytes
+// written field by field, little-endian. A save goes through a temporary file that replaces the
+// database in one step, so a crash or a full disk never leaves half a game.
 #include "game/database.h"
 
-namespace kx {
+#include <cstdio>
+#include <cstring>
 
-void EncodeGame(const GameState&, std::uint8_t (&)[kDatabaseSize]) {}
-bool DecodeGame(const std::uint8_t (&)[kDatabaseSize], GameState&) { return true; }
-void DBread() {}
-void DBwrit() {}
+#include "game/lifecycle.h"
+#include "platform/platform.h"
+#include "session/run.h"
+#include "terminal/status_screen.h"
+#include "timekeeping/event_log.h"
+
+namespace kx {
+namespace {
+
+constexpr const char* kDatabaseCopy = "KULVA.NEW";
+
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::uint8_t* bytes) : bytes_(bytes) {}
+  void U8(std::uint8_t value) { bytes_[at_++] = value; }
+  void U16(std::uint16_t value) {
+    U8(static_cast<std::uint8_t>(value & 0xFF));
+    U8(static_cast<std::uint8_t>(value >> 8));
+  }
+  void I16(std::int16_t value) { U16(static_cast<std::uint16_t>(value)); }
+  void U32(std::uint32_t value) {
+    U16(static_cast<std::uint16_t>(value & 0xFFFF));
+    U16(static_cast<std::uint16_t>(value >> 16));
+  }
+  void Text(const char* text, std::size_t size) {
+    std::memcpy(bytes_ + at_, text, size);
+    at_ += size;
+  }
+
+ private:
+  std::uint8_t* bytes_;
+  std::size_t at_ = 0;
+};
+
+class ByteReader {
+ public:
+  explicit ByteReader(const std::uint8_t* bytes) : bytes_(bytes) {}
+  std::uint8_t U8() { return bytes_[at_++]; }
+  std::uint16_t U16() {
+    std::uint16_t low = U8();
+    return static_cast<std::uint16_t>(low | (U8() << 8));
+  }
+  std::int16_t I16() { return static_cast<std::int16_t>(U16()); }
+  std::uint32_t U32() {
+    std::uint32_t low = U16();
+    return low | (static_cast<std::uint32_t>(U16()) << 16);
+  }
+  // A text field; one without its terminating zero is cut to the field's size.
+  void Text(char* text, std::size_t size) {
+    std::memcpy(text, bytes_ + at_, size);
+    text[size - 1] = '\0';
+    at_ += size;
+  }
+
+ private:
+  const std::uint8_t* bytes_;
+  std::size_t at_ = 0;
+};
+
+std::uint32_t FloatBits(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float BitsFloat(std::uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void WritePlayer(ByteWriter& out, const PlayerRecord& player) {
+  out.Text(player.name, kNameSize);
+  out.Text(player.lastPlayed, kDateTextSize);
+  out.I16(player.onboard);
+  out.I16(player.reserve);
+  out.I16(player.total);
+  out.I16(player.playsLeft);
+  out.I16(player.feedings);
+  out.I16(player.vaccines);
+  out.I16(player.radiation);
+  out.U16(player.reserved);
+}
+
+void ReadPlayer(ByteReader& in, PlayerRecord& player) {
+  in.Text(player.name, kNameSize);
+  in.Text(player.lastPlayed, kDateTextSize);
+  player.onboard = in.I16();
+  player.reserve = in.I16();
+  player.total = in.I16();
+  player.playsLeft = in.I16();
+  player.feedings = in.I16();
+  player.vaccines = in.I16();
+  player.radiation = in.I16();
+  player.reserved = in.U16();
+}
+
+bool ReadWholeFile(int handle, std::uint8_t (&bytes)[kDatabaseSize]) {
+  std::size_t have = 0;
+  while (have < kDatabaseSize) {
+    long got = platform::Sys().files->Read(handle, bytes + have, kDatabaseSize - have);
+    if (got <= 0) return false;
+    have += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Writes the bytes to the copy, flushes them to the disk and puts the copy in the database's
+// place. False when any step failed; the database is then as it was.
+bool ReplaceDatabase(const std::uint8_t (&bytes)[kDatabaseSize]) {
+  platform::FileSystem& files = *platform::Sys().files;
+  int handle = files.Open(kDatabaseCopy, platform::OpenMode::kWrite);
+  if (handle < 0) return false;
+  bool written = files.Write(handle, bytes, kDatabaseSize) && files.Sync(handle);
+  bool closed = files.Close(handle);
+  if (written && closed && files.Rename(kDatabaseCopy, kDatabaseFile)) return true;
+  files.Remove(kDatabaseCopy);
+  return false;
+}
+
+[[noreturn]] void EndDamaged() {
+  char message[80];
+  std::snprintf(message, sizeof message, "[DBread] Cannot read file [%s].  Aborting",
+                kDatabaseFile);
+  LogEvent(message);
+  SessionEnd();
+}
+
+void StartNewDatabase() {
+  NewGame();
+  runState.gameLoaded = true;
+  DBwrit();
+  LogCreated("Initial");
+}
+
+}  // namespace
+
+void EncodeGame(const GameState& state, std::uint8_t (&bytes)[kDatabaseSize]) {
+  ByteWriter out(bytes);
+  const GameHeader& header = state.header;
+  out.U32(FloatBits(header.version));
+  out.I16(header.gameNumber);
+  out.I16(header.turn);
+  out.I16(header.playerCount);
+  out.I16(header.lastMaintDate.year);
+  out.U8(header.lastMaintDate.day);
+  out.U8(header.lastMaintDate.month);
+  out.U8(header.lastMaintTime.minute);
+  out.U8(header.lastMaintTime.hour);
+  out.U8(header.lastMaintTime.hundredths);
+  out.U8(header.lastMaintTime.second);
+  out.I16(header.winThreshold);
+  for (const auto& row : state.board) {
+    for (const BoardCell& cell : row) {
+      out.U16(cell.flags);
+      out.I16(cell.owner);
+    }
+  }
+  for (const PlayerRecord& player : state.players) WritePlayer(out, player);
+}
+
+bool DecodeGame(const std::uint8_t (&bytes)[kDatabaseSize], GameState& state) {
+  ByteReader in(bytes);
+  GameHeader& header = state.header;
+  header.version = BitsFloat(in.U32());
+  header.gameNumber = in.I16();
+  header.turn = in.I16();
+  header.playerCount = in.I16();
+  header.lastMaintDate.year = in.I16();
+  header.lastMaintDate.day = in.U8();
+  header.lastMaintDate.month = in.U8();
+  header.lastMaintTime.minute = in.U8();
+  header.lastMaintTime.hour = in.U8();
+  header.lastMaintTime.hundredths = in.U8();
+  header.lastMaintTime.second = in.U8();
+  header.winThreshold = in.I16();
+  bool sound = header.playerCount >= 0 && header.playerCount <= kSlots;
+  for (auto& row : state.board) {
+    for (BoardCell& cell : row) {
+      cell.flags = in.U16();
+      cell.owner = in.I16();
+      if (cell.owner < kNoOwner || cell.owner >= kSlots) sound = false;
+    }
+  }
+  for (PlayerRecord& player : state.players) ReadPlayer(in, player);
+  return sound;
+}
+
+void DBread() {
+  ShowActivity("DB read", nullptr);
+  platform::FileSystem& files = *platform::Sys().files;
+  int handle = files.Open(kDatabaseFile, platform::OpenMode::kRead);
+  if (handle < 0) {
+    // Only a database that is surely not there is replaced by a new game; one that is there
+    // but cannot be read is left for the sysop.
+    if (!files.Missing(kDatabaseFile)) EndDamaged();
+    StartNewDatabase();
+    return;
+  }
+  std::uint8_t bytes[kDatabaseSize];
+  bool whole = ReadWholeFile(handle, bytes);
+  files.Close(handle);
+  GameState stored = game;
+  if (!whole || !DecodeGame(bytes, stored)) EndDamaged();
+  game = stored;
+  runState.gameLoaded = true;
+}
+
+void DBwrit() {
+  ShowActivity("DB update", nullptr);
+  std::uint8_t bytes[kDatabaseSize];
+  EncodeGame(game, bytes);
+  if (ReplaceDatabase(bytes)) return;
+  char message[80];
+  std::snprintf(message, sizeof message, "[DBwrit] Cannot open file [%s].  Aborting",
+                kDatabaseFile);
+  LogEvent(message);
+  SessionEnd();
+}
 
 }  // namespace kx

@@ -28,6 +28,8 @@ class FileSystem {
   virtual bool Remove(const char* path) = 0;
   // The length of an open file, -1 on failure.
   virtual long Size(int handle) = 0;
+  // True only when the path surely names nothing; a failing check is not "missing".
+  virtual bool Missing(const char* path) = 0;
 };
 
 }  // namespace kx::platform

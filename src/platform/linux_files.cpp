@@ -63,4 +63,9 @@ long LinuxFileSystem::Size(int handle) {
   return static_cast<long>(info.st_size);
 }
 
+bool LinuxFileSystem::Missing(const char* path) {
+  struct stat info;
+  return ::lstat(path, &info) != 0 && errno == ENOENT;
+}
+
 }  // namespace kx::platform

@@ -15,6 +15,7 @@ class LinuxFileSystem : public FileSystem {
   bool Rename(const char* from, const char* to) override;
   bool Remove(const char* path) override;
   long Size(int handle) override;
+  bool Missing(const char* path) override;
 };
 
 }  // namespace kx::platform

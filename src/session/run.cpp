@@ -1,14 +1,225 @@
-// The run from the command line to the end of the process. (Placeholder until it lands.)
+// The run from the command line to the end of the process: set-up, greeting, the game's
+// housekeeping, the player's turn and the closing, and the two ways every run ends.
 #include "session/run.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "bulletins/report.h"
+#include "bulletins/winners.h"
+#include "game/database.h"
+#include "game/lifecycle.h"
+#include "game/maintenance.h"
 #include "platform/platform.h"
 #include "session/config.h"
 #include "session/dropfile.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
+#include "terminal/status_screen.h"
+#include "timekeeping/event_log.h"
 #include "timekeeping/session_clock.h"
+#include "ui/file_display.h"
+#include "ui/menu.h"
+#include "ui/screen_kit.h"
+#include "ui/title.h"
 
 namespace kx {
 
 RunState runState;
+
+namespace {
+
+constexpr const char* kDefaultConfigFile = "KULVA.CFG";
+constexpr int kDrainChecks = 5;
+constexpr int kDrainWaitTicks = 6;
+constexpr int kLinesRaisedAtClose = 3;  // DTR and RTS
+
+struct Switches {
+  bool init = false;
+  bool recycle = false;
+  bool report = false;
+  bool sysop = false;
+  bool update = false;
+};
+
+bool IsSwitch(const char* argument, const char* name) {
+  return strcasecmp(argument, name) == 0;
+}
+
+Switches ScanSwitches(int argc, char** argv) {
+  Switches found;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (IsSwitch(argument, "/INIT")) found.init = true;
+    if (IsSwitch(argument, "/RECYCLE")) found.recycle = true;
+    if (IsSwitch(argument, "/REPORT")) found.report = true;
+    if (IsSwitch(argument, "/SYSOP")) found.sysop = true;
+    if (IsSwitch(argument, "/UPDATE")) found.update = true;
+  }
+  return found;
+}
+
+const char* ConfigPath(int argc, char** argv) {
+  if (argc > 1 && argv[1][0] != '/') return argv[1];
+  return kDefaultConfigFile;
+}
+
+DateStamp DateStampNow() {
+  platform::CivilDate today = platform::Sys().clock->Today();
+  return DateStamp{static_cast<std::int16_t>(today.year), static_cast<std::uint8_t>(today.day),
+                   static_cast<std::uint8_t>(today.month)};
+}
+
+TimeOfDay TimeOfDayNow() {
+  platform::CivilTime now = platform::Sys().clock->TimeOfDayNow();
+  return TimeOfDay{static_cast<std::uint8_t>(now.minute), static_cast<std::uint8_t>(now.hour),
+                   static_cast<std::uint8_t>(now.hundredths),
+                   static_cast<std::uint8_t>(now.second)};
+}
+
+void CopyName(char (&to)[32], const char* from) {
+  std::snprintf(to, sizeof to, "%s", from);
+}
+
+// The caller's allowance: the smaller of the door's and the BBS's minutes, in seconds. An
+// allowance too large for the 16-bit count is capped at its largest value.
+std::int16_t AllowanceSeconds(std::int16_t doorMinutes, std::int16_t minutesLeft) {
+  long minutes = doorMinutes >= minutesLeft ? minutesLeft : doorMinutes;
+  long seconds = 60 * minutes;
+  if (seconds > 32767) seconds = 32767;
+  if (seconds < -32768) seconds = -32768;
+  return static_cast<std::int16_t>(seconds);
+}
+
+void StartRun() {
+  platform::Sys().process->InstallBreakHandler();
+  runState.runStart = platform::Sys().clock->CalendarSeconds();
+  game.header.version = kRevisionValue;
+  runState.startDate = DateStampNow();
+  runState.startTime = TimeOfDayNow();
+  platform::Sys().random->Seed(static_cast<unsigned>(runState.runStart & 0xFFFF));
+}
+
+void SetUpSysopMode() {
+  callerInfo.remote = false;
+  runState.secondsAllowed = 3600;
+  LogEvent("Sysop Access");
+  CopyName(callerInfo.callerName, doorConfig.sysopName);
+}
+
+void SetUpCallerMode() {
+  if (!BBSread()) platform::EndProcess(0);
+  runState.secondsAllowed = AllowanceSeconds(doorConfig.doorMinutes, callerInfo.minutesLeft);
+  if (doorConfig.options & OPT_LOGCALLS) LogEvent(nullptr);
+}
+
+// "/REPORT": the game report bulletins are written from the stored game, and the run ends.
+[[noreturn]] void RewriteReportsAndEnd() {
+  DBread();
+  Report(0);
+  Report(1);
+  SessionEnd();
+}
+
+void RecycleGame(int leader) {
+  if (leader != kNoPlayer) {
+    WinRpt(0, leader);
+    WinRpt(1, leader);
+  }
+  LogEvent("Game Recycled!");
+  NewGame();
+}
+
+void RecycleFinishedGame(const Switches& switches) {
+  int leader = kNoPlayer;
+  bool won = false;
+  if (game.header.playerCount >= 1) {
+    std::int16_t order[kSlots];
+    leader = RankPlayers(order);
+    won = game.players[leader].total >= game.header.winThreshold;
+  }
+  bool overTurns = doorConfig.maxTurns > 0 && game.header.turn > doorConfig.maxTurns;
+  if (overTurns || won || switches.recycle) RecycleGame(leader);
+}
+
+void MaintainWhenDue(const Switches& switches) {
+  if (!switches.update && runState.startDate.day == game.header.lastMaintDate.day) return;
+  game.header.lastMaintDate = DateStampNow();
+  game.header.lastMaintTime = TimeOfDayNow();
+  DailyMaintenance();
+  Report(0);
+  Report(1);
+  for (PlayerRecord& player : game.players) player.playsLeft = doorConfig.playsPerDay;
+  DBwrit();
+}
+
+void StampLastPlayed() {
+  FormatDate(game.players[currentPlayer].lastPlayed);
+}
+
+void PlayAsSysop() {
+  if (!FindPlayer(doorConfig.sysopName)) return;
+  UserMenu();
+  StampLastPlayed();
+}
+
+void TurnAwayEliminated() {
+  if (game.players[currentPlayer].total > 0) return;
+  ShowActivity("Player eliminated", nullptr);
+  OUTPT("\a\n\rYou have been wiped out! Better luck next game.\n\r");
+  LogEvent("Player eliminated");
+  SaveAndExit();
+}
+
+void TurnAwayOverPlayLimit() {
+  if (doorConfig.playsPerDay <= 0) return;
+  PlayerRecord& player = game.players[currentPlayer];
+  std::int16_t taken = player.playsLeft;
+  if (taken > -32768) player.playsLeft = static_cast<std::int16_t>(taken - 1);
+  if (taken > 0) return;
+  ShowActivity("Play Limit Exceeded", nullptr);
+  LogEvent("Play Limit Exceeded");
+  OUTPT("\a\n\rYou have used your plays for today.  See you again tomorrow!\n\r");
+  SaveAndExit();
+}
+
+// The column that centres the BBS name under the first line of the return message; a name too
+// long to centre starts at the left edge.
+int ReturnNameColumn() {
+  int length = static_cast<int>(std::strlen(doorConfig.bbsName));
+  return length > 58 ? 1 : (58 - length) / 2;
+}
+
+void ShowReturnMessage() {
+  ClearScreen();
+  if (callerInfo.ansi) {
+    OUTPT("\x1b[4;10H\x1b[1;34mWe now return \x1b[1;5;32mCoNtRoL\x1b[0;1;35m ");
+    char line[64];
+    std::snprintf(line, sizeof line, "of your screen to:\x1b[6;%0dH\x1b[1;33m", ReturnNameColumn());
+    OUTPT(line);
+  } else {
+    OUTPT("We now return [CoNtRoL] of your screen to:\n\r");
+  }
+  OUTPT(doorConfig.bbsName);
+  OUTPT("\n\r\n\r");
+  AnsiReset();
+}
+
+void ReleasePort() {
+  int port = callerInfo.portNumber;
+  for (int check = 0; check < kDrainChecks; ++check) {
+    int waiting = 0;
+    if (SerialOutQueued(port, waiting) == platform::kSerialOk && waiting <= 0) break;
+    WaitTicks(kDrainWaitTicks);
+  }
+  SerialSetOption(port, platform::kOptionLinesAtClose, kLinesRaisedAtClose);
+  SerialPurgeOut(port);
+  SerialClose(port);
+}
+
+}  // namespace
 
 void ResetRunRecords() {
   ResetDoorConfig();
@@ -18,10 +229,71 @@ void ResetRunRecords() {
   TimeWarnMask = 0xFFFF;
 }
 
-void SessionEnd() { platform::EndProcess(0); }
+void SessionEnd() {
+  if (callerInfo.remote) ReleasePort();
+  ShowActivity("Exiting", nullptr);
+  platform::EndProcess(0);
+}
 
-void SaveAndExit() { SessionEnd(); }
+void SaveAndExit() {
+  if (runState.gameLoaded) DBwrit();
+  SessionEnd();
+}
 
-void RunDoor(int, char**) { SessionEnd(); }
+void RunDoor(int argc, char** argv) {
+  StartRun();
+  Switches switches = ScanSwitches(argc, argv);
+  runState.sysopMode = switches.sysop;
+  if (!CFGread(ConfigPath(argc, argv))) platform::EndProcess(0);
+  if (switches.report) RewriteReportsAndEnd();
+  if (switches.sysop) {
+    SetUpSysopMode();
+  } else {
+    SetUpCallerMode();
+  }
+  if (callerInfo.remote) {
+    DrawSysopScreen();
+    OpenPort();
+  }
+
+  TitleScreen();
+  if (!AnsiCheck()) SessionEnd();
+
+  DBread();
+  ClearScreen();
+  AnsiWhite();
+  if (switches.init) {
+    NewGame();
+    DBwrit();
+    LogCreated("Game Init");
+  }
+  RecycleFinishedGame(switches);
+  MaintainWhenDue(switches);
+
+  if (switches.sysop) {
+    PlayAsSysop();
+  } else if (doorConfig.options & OPT_LOGCALLS) {
+    LogEvent(nullptr);
+  }
+  if (!FindPlayer(callerInfo.callerName)) SessionEnd();
+  StampLastPlayed();
+  TurnAwayEliminated();
+  TurnAwayOverPlayLimit();
+  UserMenu();
+
+  Report(0);
+  Report(1);
+  if (doorConfig.exitScreenFile[0] != '\0')
+    DISPLAYFILE(doorConfig.exitScreenFile, 1, callerInfo.ansi, 0);
+  ShowReturnMessage();
+  SaveAndExit();
+}
+
+void StartDoor(int argc, char** argv) {
+  bool utf8 = false;
+  for (int i = 1; i < argc; ++i) utf8 = utf8 || IsSwitch(argv[i], "/UTF8");
+  platform::UseLinuxPlatform(utf8);
+  RunDoor(argc, argv);
+}
 
 }  // namespace kx

@@ -24,8 +24,10 @@ extern RunState runState;
 // Releases the caller's line, shows "Exiting" and ends the process with status 0.
 [[noreturn]] void SessionEnd();
 
-// The whole run, from the command line to the end of the process.
+// The whole run, from the command line to the end of the process, on the platform in use.
 [[noreturn]] void RunDoor(int argc, char** argv);
+// Installs the Linux platform ("/UTF8" shows the console as UTF-8) and runs the door.
+[[noreturn]] void StartDoor(int argc, char** argv);
 
 // Sets every record of the process (configuration, caller, run, game, clock marks) to its
 // start-up value; tests call it between cases.

@@ -175,6 +175,7 @@ bool FailingFileSystem::Close(int handle) {
 }
 bool FailingFileSystem::Rename(const char* from, const char* to) {
   if (Fails()) return false;
+  if (beforeRename) beforeRename(from, to);
   return real_.Rename(from, to);
 }
 bool FailingFileSystem::Remove(const char* path) {
@@ -182,6 +183,10 @@ bool FailingFileSystem::Remove(const char* path) {
   return real_.Remove(path);
 }
 long FailingFileSystem::Size(int handle) { return real_.Size(handle); }
+bool FailingFileSystem::Missing(const char* path) {
+  if (Fails()) return false;
+  return real_.Missing(path);
+}
 
 FakePlatform::FakePlatform() {
   saved_ = platform::Sys();

@@ -129,9 +129,12 @@ class FailingFileSystem : public platform::FileSystem {
   bool Rename(const char* from, const char* to) override;
   bool Remove(const char* path) override;
   long Size(int handle) override;
+  bool Missing(const char* path) override;
 
   int operations = 0;
   int failAt = 0;  // 0 fails nothing
+  // Called before each rename is carried out, with its two paths.
+  std::function<void(const char* from, const char* to)> beforeRename;
 
  private:
   bool Fails() { return ++operations == failAt; }

@@ -1,0 +1,173 @@
+// The game database: the exact 4100-byte layout, the round trip, damaged files, and saves that
+// fail at any step without harming the stored game.
+#include "game/database.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/lifecycle.h"
+#include "session/run.h"
+#include "support/fake_platform.h"
+
+namespace kx::testing {
+namespace {
+
+std::string Bytes(const GameState& state) {
+  std::uint8_t bytes[kDatabaseSize];
+  EncodeGame(state, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), kDatabaseSize);
+}
+
+// A game with something in every field, so a field out of place shows.
+GameState SampleGame() {
+  GameState state{};
+  state.header = GameHeader{0.71f, 3, 12, 2, DateStamp{1991, 7, 3}, TimeOfDay{5, 14, 33, 9}, 150};
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) state.board[r][c] = BoardCell{0, kNoOwner};
+  state.board[0][0] = BoardCell{CELL_WALL, kNoOwner};
+  state.board[0][1] = BoardCell{CELL_EATING | CELL_FED, 1};
+  state.board[14][40] = BoardCell{0, 26};
+  for (PlayerRecord& player : state.players) {
+    std::strcpy(player.name, "Who?");
+    std::strcpy(player.lastPlayed, "....");
+  }
+  std::strcpy(state.players[0].name, "Smith");
+  std::strcpy(state.players[0].lastPlayed, "07-Mar-1991");
+  state.players[0].onboard = 4;
+  state.players[0].reserve = 11;
+  state.players[0].total = 15;
+  state.players[0].playsLeft = -1;
+  state.players[0].feedings = 5;
+  state.players[0].vaccines = 4;
+  state.players[0].radiation = 3;
+  state.players[0].reserved = 0x4000;
+  return state;
+}
+
+TEST(Database, LayoutIsFieldByFieldLittleEndian) {
+  std::string bytes = Bytes(SampleGame());
+  ASSERT_EQ(bytes.size(), 4100u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x8F\xC2\x35\x3F", 4));
+  EXPECT_EQ(bytes.substr(4, 16), std::string("\x03\x00\x0C\x00\x02\x00\xC7\x07\x07\x03"
+                                             "\x05\x0E\x21\x09\x96\x00",
+                                             16));
+  EXPECT_EQ(bytes.substr(20, 8), std::string("\x04\x00\xFF\xFF\x48\x00\x01\x00", 8));
+  EXPECT_EQ(bytes.substr(20 + 614 * 4, 4), std::string("\x00\x00\x1A\x00", 4));
+  std::string slot0 = bytes.substr(2480, 60);
+  EXPECT_EQ(slot0.substr(0, 6), std::string("Smith\0", 6));
+  EXPECT_EQ(slot0.substr(32, 12), std::string("07-Mar-1991\0", 12));
+  EXPECT_EQ(slot0.substr(44, 16), std::string("\x04\x00\x0B\x00\x0F\x00\xFF\xFF"
+                                              "\x05\x00\x04\x00\x03\x00\x00\x40",
+                                              16));
+  EXPECT_EQ(bytes.substr(2480 + 26 * 60, 5), std::string("Who?\0", 5));
+}
+
+TEST(Database, ReadingAndWritingBackGivesTheSameBytes) {
+  FakePlatform fake;
+  std::string stored = Bytes(SampleGame());
+  stored[1000] = '\x7F';                           // flag bits nobody sets survive too
+  stored[4] = '\x34';                              // and so does any game number
+  std::memcpy(&stored[0], "\x00\x00\x80\x3F", 4);  // a version of 1.0
+  fake.WriteFile("KULVA.DAT", stored);
+  DBread();
+  DBwrit();
+  EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored);
+  EXPECT_FALSE(fake.FileExists("KULVA.NEW"));
+}
+
+TEST(Database, MissingDatabaseBecomesANewSavedGameAndANewLog) {
+  FakePlatform fake;
+  fake.WriteFile("KULVA.ERR", "old log\r\n");
+  DBread();
+  std::string bytes = fake.ReadFile("KULVA.DAT");
+  ASSERT_EQ(bytes.size(), 4100u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x8F\xC2\x35\x3F", 4));
+  EXPECT_EQ(game.header.gameNumber, 1);
+  EXPECT_EQ(game.header.turn, 0);
+  EXPECT_EQ(game.header.playerCount, 0);
+  EXPECT_STREQ(game.players[26].name, "Who?");
+  EXPECT_STREQ(game.players[26].lastPlayed, "....");
+  EXPECT_EQ(fake.ReadFile("KULVA.ERR").rfind("File Created: Initial [07-Mar-1991 ", 0), 0u);
+}
+
+TEST(Database, TextsWithoutTheirZeroAreCutToTheirField) {
+  FakePlatform fake;
+  std::string stored = Bytes(SampleGame());
+  for (int i = 0; i < 44; ++i) stored[2480 + i] = 'N';
+  fake.WriteFile("KULVA.DAT", stored);
+  DBread();
+  EXPECT_EQ(std::string(game.players[0].name), std::string(31, 'N'));
+  EXPECT_EQ(std::string(game.players[0].lastPlayed), std::string(11, 'N'));
+}
+
+TEST(Database, DamagedDatabaseEndsTheRunAndIsKept) {
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"short file", 0, ""},
+      {"28 players", 8, std::string("\x1C\x00", 2)},
+      {"negative players", 8, std::string("\xFF\xFF", 2)},
+      {"owner 27", 22, std::string("\x1B\x00", 2)},
+      {"owner -2", 22, std::string("\xFE\xFF", 2)},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    std::string stored = Bytes(SampleGame());
+    if (c.bytes.empty()) {
+      stored.resize(4099);
+    } else {
+      stored.replace(c.at, c.bytes.size(), c.bytes);
+    }
+    fake.WriteFile("KULVA.DAT", stored);
+    EXPECT_EQ(ExitStatusOf([] { DBread(); }), 0) << c.what;
+    EXPECT_FALSE(runState.gameLoaded) << c.what;
+    EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored) << c.what;
+    std::string log = fake.ReadFile("KULVA.ERR");
+    EXPECT_NE(log.find("\r\n[DBread] Cannot read file [KULVA.DAT].  Aborting\r\n"),
+              std::string::npos)
+        << c.what;
+  }
+}
+
+TEST(Database, UnreadableDatabaseIsNotReplacedByANewGame) {
+  FakePlatform fake;
+  std::string stored = Bytes(SampleGame());
+  fake.WriteFile("KULVA.DAT", stored);
+  fake.files.failAt = 1;  // the open for reading
+  EXPECT_EQ(ExitStatusOf([] { DBread(); }), 0);
+  EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored);
+}
+
+TEST(Database, SaveThatFailsAtAnyStepKeepsTheOldGame) {
+  for (int failAt = 1;; ++failAt) {
+    FakePlatform fake;
+    std::string old = Bytes(SampleGame());
+    fake.WriteFile("KULVA.DAT", old);
+    DBread();
+    game.header.turn = 13;
+    std::string saved = Bytes(game);
+    runState.gameLoaded = true;
+    fake.files.operations = 0;
+    fake.files.failAt = failAt;
+    int status = ExitStatusOf([] { DBwrit(); });
+    std::string after = fake.ReadFile("KULVA.DAT");
+    if (status == -1) {
+      EXPECT_EQ(after, saved) << failAt;
+      break;  // the save went through: every step has been made to fail once
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(after, old) << failAt;
+    EXPECT_NE(fake.ReadFile("KULVA.ERR").find("[DBwrit] Cannot open file [KULVA.DAT].  Aborting"),
+              std::string::npos)
+        << failAt;
+    EXPECT_FALSE(fake.FileExists("KULVA.NEW")) << failAt;
+  }
+}
+
+}  // namespace
+}  // namespace kx::testing
