@@ -1,0 +1,66 @@
+// The two ends of a run: the release of a remote caller's line and the save that never writes a
+// game that was not loaded.
+#include "session/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "session/dropfile.h"
+#include "support/fake_platform.h"
+#include "terminal/serial.h"
+
+namespace kx::testing {
+namespace {
+
+class RunEnd : public ::testing::Test {
+ protected:
+  void OpenRemoteLine() {
+    callerInfo.remote = true;
+    callerInfo.portNumber = 1;
+    ASSERT_EQ(SerialOpen(1, 128, 256, 0, 0), 0);
+    fake.serial.calls.clear();
+  }
+  FakePlatform fake;
+};
+
+TEST_F(RunEnd, SessionEndDrainsThenReleasesTheLineWithDtrAndRtsUp) {
+  OpenRemoteLine();
+  fake.serial.queued = std::string(40, 'x');
+  fake.serial.drainPerTick = 10;  // the line needs 4 ticks to send what waits
+  EXPECT_EQ(ExitStatusOf([] { SessionEnd(); }), 0);
+  EXPECT_EQ(fake.serial.sent, std::string(40, 'x'));
+  EXPECT_EQ(fake.serial.calls, (std::vector<std::string>{"option 15 3", "purgeout", "close"}));
+  EXPECT_EQ(fake.clock.totalTicks, 6);
+}
+
+TEST_F(RunEnd, SessionEndGivesUpOnAStuckLineAfterFiveWaits) {
+  OpenRemoteLine();
+  fake.serial.queued = "never leaves";
+  fake.serial.drainPerTick = 0;
+  EXPECT_EQ(ExitStatusOf([] { SessionEnd(); }), 0);
+  EXPECT_EQ(fake.clock.totalTicks, 5 * 6);
+  EXPECT_EQ(fake.serial.sent, "");
+  EXPECT_EQ(fake.serial.calls, (std::vector<std::string>{"option 15 3", "purgeout", "close"}));
+}
+
+TEST_F(RunEnd, LocalSessionEndTouchesNoPort) {
+  EXPECT_EQ(ExitStatusOf([] { SessionEnd(); }), 0);
+  EXPECT_TRUE(fake.serial.calls.empty());
+}
+
+TEST_F(RunEnd, SaveBeforeTheGameIsLoadedWritesNothing) {
+  fake.WriteFile("KULVA.DAT", "the stored game");
+  EXPECT_EQ(ExitStatusOf([] { SaveAndExit(); }), 0);
+  EXPECT_EQ(fake.ReadFile("KULVA.DAT"), "the stored game");
+}
+
+TEST_F(RunEnd, SaveAfterTheGameIsLoadedWritesIt) {
+  runState.gameLoaded = true;
+  EXPECT_EQ(ExitStatusOf([] { SaveAndExit(); }), 0);
+  EXPECT_EQ(fake.ReadFile("KULVA.DAT").size(), 4100u);
+}
+
+}  // namespace
+}  // namespace kx::testing
