@@ -1,0 +1,327 @@
+// Whole runs on the fake machine: the game's housekeeping, the player's admission and the ways
+// a run ends, seen through the database, the log and the bulletins they leave.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/database.h"
+#include "session/run.h"
+#include "support/fake_platform.h"
+
+namespace kx::testing {
+namespace {
+
+struct Settings {
+  int playsPerDay = -1;
+  int doorMinutes = 15;
+  const char* options = "0";
+  int maxTurns = -1;
+};
+
+std::string ConfigFile(const Settings& s) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "Test BBS\r\nSysop Sam\r\nWORD\r\n0\r\nCALLINFO.BBS\r\nKULVARPT\r\nKULVAWIN\r\n"
+                "ORVANDE.BYE\r\n%d\r\n%d\r\n%s\r\n5 3 4 0 150\r\n%d\r\n0\r\n",
+                s.playsPerDay, s.doorMinutes, s.options, s.maxTurns);
+  return text;
+}
+
+std::string DropFile(const char* name, int minutesLeft, const char* colour) {
+  std::vector<std::string> lines(29, "0");
+  lines[0] = name;
+  lines[1] = "3";
+  lines[4] = std::to_string(minutesLeft);
+  lines[5] = colour;
+  lines[22] = "23";
+  lines[27] = "LOCAL";
+  lines[28] = "COM1";
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+class RunFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.WriteFile("KULVA.CFG", ConfigFile(settings));
+    fake.WriteFile("CALLINFO.BBS", DropFile("Smith", 40, "COLOR"));
+    fake.WriteFile("ORVANDE.BYE", "Bye!\r\n");
+  }
+  void Configure(const Settings& s) {
+    settings = s;
+    fake.WriteFile("KULVA.CFG", ConfigFile(s));
+  }
+  // Runs the door with the arguments and the caller's keys; returns the exit status.
+  int Run(std::vector<std::string> arguments, const std::string& keys) {
+    ResetRunRecords();
+    fake.console.keys.clear();
+    fake.console.lost = false;
+    fake.console.output.clear();
+    fake.console.Type(keys);
+    arguments.insert(arguments.begin(), "kultivax");
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    return ExitStatusOf([&] { RunDoor(static_cast<int>(argv.size()), argv.data()); });
+  }
+  GameState Stored() {
+    std::string bytes = fake.ReadFile("KULVA.DAT");
+    GameState state{};
+    EXPECT_EQ(bytes.size(), kDatabaseSize);
+    std::uint8_t raw[kDatabaseSize] = {};
+    std::memcpy(raw, bytes.data(), bytes.size() < kDatabaseSize ? bytes.size() : kDatabaseSize);
+    EXPECT_TRUE(DecodeGame(raw, state));
+    return state;
+  }
+  void Store(const GameState& state) {
+    std::uint8_t raw[kDatabaseSize];
+    EncodeGame(state, raw);
+    fake.WriteFile("KULVA.DAT", std::string(reinterpret_cast<char*>(raw), kDatabaseSize));
+  }
+  std::string Log() { return fake.ReadFile("KULVA.ERR"); }
+  bool Logged(const std::string& line) { return Log().find(line + "\r\n") != std::string::npos; }
+
+  // The keys of a caller's ordinary day: the title's pause, quit and confirm, the exit screen's
+  // pause.
+  static constexpr const char* kQuickDay = " QY ";
+
+  FakePlatform fake;
+  Settings settings;
+};
+
+TEST_F(RunFlow, FirstSysopRunMakesTheGameAndPlaysTheMenuTwice) {
+  EXPECT_EQ(Run({"/sysop"}, " QYQY "), 0);
+  GameState stored = Stored();
+  EXPECT_EQ(stored.header.gameNumber, 1);
+  EXPECT_EQ(stored.header.turn, 0);
+  EXPECT_EQ(stored.header.playerCount, 1);
+  EXPECT_STREQ(stored.players[0].name, "Sysop Sam");
+  EXPECT_STREQ(stored.players[0].lastPlayed, "07-Mar-1991");
+  EXPECT_EQ(Log().rfind("File Created: Initial [07-Mar-1991 14:05 0000]\r\n", 0), 0u);
+  std::string out = fake.console.output;
+  EXPECT_NE(out.find("Enter option?"), out.rfind("Enter option?"));
+  EXPECT_NE(out.find("Test BBS"), std::string::npos);
+}
+
+TEST_F(RunFlow, CallerDayLeavesHisSlotAndTheBulletins) {
+  EXPECT_EQ(Run({}, kQuickDay), 0);
+  GameState stored = Stored();
+  EXPECT_EQ(stored.header.playerCount, 1);
+  EXPECT_STREQ(stored.players[0].name, "Smith");
+  EXPECT_TRUE(fake.FileExists("KULVARPT.BBS"));
+  EXPECT_TRUE(fake.FileExists("KULVARPT.SCR"));
+}
+
+TEST_F(RunFlow, CallLoggingWritesTwoCallerLinesWithTheAllowance) {
+  Configure(Settings{.options = "20"});
+  ASSERT_EQ(Run({}, kQuickDay), 0);  // makes the game and starts a new log
+  fake.WriteFile("KULVA.ERR", "");
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  EXPECT_EQ(Log(),
+            "Smith [COM1 9600 07-Mar-1991 14:05 0020] rem=15:00.0\r\n"
+            "Smith [COM1 9600 07-Mar-1991 14:05 0020] rem=15:00.0\r\n");
+}
+
+TEST_F(RunFlow, AllowanceIsTheSmallerOfDoorAndBbsMinutes) {
+  struct Case {
+    int doorMinutes;
+    int minutesLeft;
+    const char* rem;
+  };
+  const Case cases[] = {{15, 40, "rem=15:00.0"},
+                        {15, 5, "rem=05:00.0"},
+                        {600, 600, "rem=546:07.0"}};  // capped at 32767 seconds
+  for (const Case& c : cases) {
+    Configure(Settings{.doorMinutes = c.doorMinutes, .options = "20"});
+    fake.WriteFile("CALLINFO.BBS", DropFile("Smith", c.minutesLeft, "COLOR"));
+    fake.WriteFile("KULVA.ERR", "");
+    ASSERT_EQ(Run({}, kQuickDay), 0);
+    EXPECT_NE(Log().find(c.rem), std::string::npos) << c.doorMinutes << " " << c.minutesLeft;
+  }
+}
+
+TEST_F(RunFlow, MaintenanceRunsWhenTheDayOfTheMonthChanges) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  GameState state = Stored();
+  state.header.lastMaintDate = DateStamp{1991, 7, 2};  // 7 February: same day of the month
+  Store(state);
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  EXPECT_EQ(Stored().header.turn, 0);
+
+  fake.clock.today = platform::CivilDate{1991, 3, 8};
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  state = Stored();
+  EXPECT_EQ(state.header.turn, 1);
+  EXPECT_EQ(state.header.lastMaintDate.day, 8);
+  EXPECT_EQ(state.header.lastMaintDate.month, 3);
+}
+
+TEST_F(RunFlow, UpdateMaintainsAgainAndRefillsEveryPlay) {
+  Configure(Settings{.playsPerDay = 2});
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  GameState state = Stored();
+  for (PlayerRecord& player : state.players) player.playsLeft = -7;
+  Store(state);
+  ASSERT_EQ(Run({"/UPDATE"}, kQuickDay), 0);
+  state = Stored();
+  EXPECT_EQ(state.header.turn, 1);
+  EXPECT_EQ(state.players[0].playsLeft, 1);  // refilled to 2, then this run took one
+  for (int slot = 1; slot < kSlots; ++slot) EXPECT_EQ(state.players[slot].playsLeft, 2) << slot;
+}
+
+TEST_F(RunFlow, ThirdPlayOfTheDayIsRefused) {
+  Configure(Settings{.playsPerDay = 2});
+  ASSERT_EQ(Run({}, kQuickDay), 0);  // a new game gives every slot 2 plays
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  EXPECT_EQ(Stored().players[0].playsLeft, 0);
+  ASSERT_EQ(Run({}, " "), 0);
+  EXPECT_EQ(Stored().players[0].playsLeft, -1);
+  EXPECT_TRUE(Logged("Play Limit Exceeded"));
+  EXPECT_NE(fake.console.output.find(
+                "\a\n\rYou have used your plays for today.  See you again tomorrow!\n\r"),
+            std::string::npos);
+  ASSERT_EQ(Run({}, " "), 0);
+  EXPECT_EQ(Stored().players[0].playsLeft, -2);
+}
+
+TEST_F(RunFlow, WipedOutPlayerIsTurnedAwayWithHisDateStamped) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  GameState state = Stored();
+  state.players[0].reserve = 0;
+  state.players[0].total = 0;
+  std::strcpy(state.players[0].lastPlayed, "01-Jan-1991");
+  Store(state);
+  ASSERT_EQ(Run({}, " "), 0);
+  EXPECT_TRUE(Logged("Player eliminated"));
+  EXPECT_STREQ(Stored().players[0].lastPlayed, "07-Mar-1991");
+  EXPECT_NE(fake.console.output.find("\a\n\rYou have been wiped out! Better luck next game.\n\r"),
+            std::string::npos);
+}
+
+TEST_F(RunFlow, FullGameSendsThe28thCallerAwayWithoutSaving) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  GameState state = Stored();
+  state.header.playerCount = kSlots;
+  for (int slot = 0; slot < kSlots; ++slot)
+    std::snprintf(state.players[slot].name, kNameSize, "Player %d", slot);
+  Store(state);
+  std::string before = fake.ReadFile("KULVA.DAT");
+  fake.WriteFile("CALLINFO.BBS", DropFile("Newcomer", 40, "COLOR"));
+  ASSERT_EQ(Run({}, " "), 0);
+  EXPECT_TRUE(Logged("Game full"));
+  EXPECT_EQ(fake.ReadFile("KULVA.DAT"), before);
+}
+
+TEST_F(RunFlow, GamePastItsTurnLimitIsRecycledWithItsLeader) {
+  Configure(Settings{.maxTurns = 30});
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  GameState state = Stored();
+  state.header.turn = 31;
+  Store(state);
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  state = Stored();
+  EXPECT_EQ(state.header.gameNumber, 2);
+  EXPECT_EQ(state.header.turn, 0);
+  EXPECT_EQ(state.header.playerCount, 1);  // the caller took a slot of the new game
+  EXPECT_TRUE(Logged("Game Recycled!"));
+  EXPECT_NE(fake.ReadFile("KULVAWIN.BBS").find("Smith"), std::string::npos);
+  EXPECT_TRUE(fake.FileExists("KULVAWIN.SCR"));
+}
+
+TEST_F(RunFlow, RecycleOfAGameWithoutPlayersWritesNoWinner) {
+  ASSERT_EQ(Run({"/SYSOP", "/RECYCLE"}, " QYQY "), 0);
+  EXPECT_EQ(Stored().header.gameNumber, 2);
+  EXPECT_FALSE(fake.FileExists("KULVAWIN.BBS"));
+}
+
+TEST_F(RunFlow, InitStartsANewGameAndANewLog) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  ASSERT_EQ(Run({"/init"}, kQuickDay), 0);
+  EXPECT_EQ(Stored().header.gameNumber, 2);
+  EXPECT_EQ(Log().rfind("File Created: Game Init [07-Mar-1991 14:05 0000]\r\n", 0), 0u);
+}
+
+TEST_F(RunFlow, ConfigurationPathComesFirstOnTheCommandLine) {
+  fake.WriteFile("OTHER.CFG", ConfigFile(Settings{.options = "20"}));
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  fake.WriteFile("KULVA.ERR", "");
+  ASSERT_EQ(Run({"OTHER.CFG", "ignored", "/Update"}, kQuickDay), 0);
+  EXPECT_NE(Log().find("0020] rem="), std::string::npos);
+  EXPECT_EQ(Stored().header.turn, 1);
+}
+
+TEST_F(RunFlow, PlainCallerWhoQuitsAtTheAnsiQuestionSavesNothing) {
+  fake.WriteFile("CALLINFO.BBS", DropFile("Smith", 40, "MONO"));
+  ASSERT_EQ(Run({}, " xq"), 0);
+  EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
+  EXPECT_NE(fake.console.output.find("This program requires ANSI support!"), std::string::npos);
+}
+
+TEST_F(RunFlow, MissingConfigurationOrDropFileEndsWithItsLogLineAlone) {
+  fake.WriteFile("CALLINFO.BBS", "");
+  std::remove("KULVA.CFG");
+  ASSERT_EQ(Run({}, ""), 0);
+  EXPECT_EQ(Log(),
+            "File Created: File missing [07-Mar-1991 14:05 0000]\r\n"
+            "UNKNOWN [COM1 2400 07-Mar-1991 14:05 0000] rem=00:00.0\r\n"
+            "[CFGread] Cannot open file [KULVA.CFG].\r\n");
+  EXPECT_EQ(fake.console.output, "");
+
+  fake.WriteFile("KULVA.CFG", ConfigFile(settings));
+  std::remove("CALLINFO.BBS");
+  std::remove("KULVA.ERR");
+  ASSERT_EQ(Run({}, ""), 0);
+  EXPECT_NE(Log().find("[BBSread] Cannot open file [CALLINFO.BBS].  Abort.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(fake.console.output, "");
+  EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
+}
+
+TEST_F(RunFlow, ReportSwitchRewritesTheGameReportAndEnds) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  std::remove("KULVARPT.BBS");
+  std::remove("KULVARPT.SCR");
+  std::string before = fake.ReadFile("KULVA.DAT");
+  ASSERT_EQ(Run({"/REPORT"}, ""), 0);
+  EXPECT_TRUE(fake.FileExists("KULVARPT.BBS"));
+  EXPECT_TRUE(fake.FileExists("KULVARPT.SCR"));
+  EXPECT_EQ(fake.ReadFile("KULVA.DAT"), before);
+  EXPECT_EQ(fake.console.output, "");
+}
+
+TEST_F(RunFlow, EverySaveOfARunLeavesTheOldGameOrANewOneWhole) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  const std::string old = fake.ReadFile("KULVA.DAT");
+  // A clean run with a maintenance saves twice; note every version it stores.
+  std::vector<std::string> versions{old};
+  fake.files.beforeRename = [&](const char* from, const char*) {
+    versions.push_back(fake.ReadFile(from));
+  };
+  fake.files.operations = 0;
+  ASSERT_EQ(Run({"/UPDATE"}, kQuickDay), 0);
+  const int operations = fake.files.operations;
+  ASSERT_GE(versions.size(), 3u);
+  fake.files.beforeRename = nullptr;
+  for (int failAt = 1; failAt <= operations; ++failAt) {
+    fake.WriteFile("KULVA.DAT", old);
+    fake.files.operations = 0;
+    fake.files.failAt = failAt;
+    EXPECT_EQ(Run({"/UPDATE"}, kQuickDay), 0) << failAt;
+    fake.files.failAt = 0;
+    // A failed read of the configuration changes what the run does, so the game stored may
+    // be one the clean run never made; it must still be a whole game.
+    std::string after = fake.ReadFile("KULVA.DAT");
+    bool known = false;
+    for (const std::string& version : versions) known = known || after == version;
+    if (!known) {
+      GameState state = Stored();
+      EXPECT_EQ(state.header.gameNumber, 1) << "operation " << failAt;
+    }
+    EXPECT_FALSE(fake.FileExists("KULVA.NEW")) << "operation " << failAt;
+  }
+}
+
+}  // namespace
+}  // namespace kx::testing
