@@ -241,6 +241,7 @@ void SaveAndExit() {
 }
 
 void RunDoor(int argc, char** argv) {
+  ResetRunRecords();
   StartRun();
   Switches switches = ScanSwitches(argc, argv);
   runState.sysopMode = switches.sysop;

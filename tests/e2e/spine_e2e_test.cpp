@@ -1,22 +1,127 @@
-// The real program in an empty temporary game directory.
+// The real program in a temporary game directory, fed its keys on standard input as a BBS that
+// hands the caller over would: what it leaves on disk, and that a kill never damages the game.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-TEST(Spine, EndsWithStatusZeroInAnEmptyDirectory) {
-  char pattern[] = "/tmp/kultivax-e2e-XXXXXX";
-  std::string dir = mkdtemp(pattern);
-  std::string command = "cd '" + dir + "' && '" KX_BINARY "' </dev/null >/dev/null 2>&1";
-  int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::filesystem::remove_all(dir);
+constexpr const char* kConfig =
+    "E2E Test BBS\r\nSysop Sam\r\nWORD\r\n0\r\nCALLINFO.BBS\r\nKULVARPT\r\nKULVAWIN\r\n"
+    "ORVANDE.BYE\r\n-1\r\n15\r\n3F\r\n5 3 4 0 150\r\n-1\r\n0\r\n";
+
+class GameDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kultivax-e2e-XXXXXX";
+    dir = mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  bool Exists(const std::string& name) { return std::filesystem::exists(dir + "/" + name); }
+
+  // Starts the program in the game directory with `keys` as its standard input.
+  pid_t Start(const std::vector<std::string>& arguments, const std::string& keys) {
+    Write(".keys", keys);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      int in = open(".keys", O_RDONLY);
+      int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      std::vector<char*> argv{const_cast<char*>(KX_BINARY)};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(KX_BINARY, argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  // Runs the program to its end and returns its exit status (-1 when it did not exit).
+  int Run(const std::vector<std::string>& arguments, const std::string& keys) {
+    int status = 0;
+    waitpid(Start(arguments, keys), &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string dir;
+};
+
+std::int16_t Word(const std::string& bytes, std::size_t at) {
+  return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                   (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+// A whole game: 4100 bytes whose counts and owners are in range.
+bool IsWholeGame(const std::string& bytes) {
+  if (bytes.size() != 4100) return false;
+  if (Word(bytes, 8) < 0 || Word(bytes, 8) > 27) return false;
+  for (std::size_t cell = 0; cell < 615; ++cell) {
+    std::int16_t owner = Word(bytes, 20 + cell * 4 + 2);
+    if (owner < -1 || owner > 26) return false;
+  }
+  return true;
+}
+
+TEST_F(GameDirectory, WithoutAConfigurationTheRunLeavesOnlyItsLogLine) {
+  EXPECT_EQ(Run({}, ""), 0);
+  std::string log = Read("KULVA.ERR");
+  EXPECT_NE(log.find("File Created: File missing ["), std::string::npos);
+  EXPECT_NE(log.find("\r\nUNKNOWN [COM1 2400 "), std::string::npos);
+  EXPECT_NE(log.find("] rem=00:00.0\r\n[CFGread] Cannot open file [KULVA.CFG].\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Read(".out"), "");
+  EXPECT_FALSE(Exists("KULVA.DAT"));
+}
+
+TEST_F(GameDirectory, FirstSysopRunCreatesTheGameAndItsLog) {
+  Write("KULVA.CFG", kConfig);
+  EXPECT_EQ(Run({"/SYSOP"}, " QYQY  "), 0);
+  std::string game = Read("KULVA.DAT");
+  ASSERT_TRUE(IsWholeGame(game));
+  EXPECT_EQ(game.substr(0, 4), std::string("\x8F\xC2\x35\x3F", 4));
+  EXPECT_EQ(Word(game, 4), 1);  // game 1
+  EXPECT_EQ(Word(game, 6), 0);  // turn 0
+  EXPECT_EQ(Word(game, 8), 1);  // the sysop's slot
+  EXPECT_EQ(game.substr(2480, 10), std::string("Sysop Sam\0", 10));
+  for (int slot = 1; slot < 27; ++slot)
+    EXPECT_EQ(game.substr(2480 + slot * 60, 5), std::string("Who?\0", 5)) << slot;
+  EXPECT_EQ(Read("KULVA.ERR").rfind("File Created: Initial [", 0), 0u);
+  EXPECT_TRUE(Exists("KULVARPT.BBS"));
+  EXPECT_TRUE(Exists("KULVARPT.SCR"));
+}
+
+TEST_F(GameDirectory, KillingTheProgramNeverLeavesADamagedGame) {
+  Write("KULVA.CFG", kConfig);
+  ASSERT_EQ(Run({"/SYSOP"}, " QYQY  "), 0);
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    pid_t pid = Start({"/SYSOP", "/UPDATE"}, " QYQY  ");
+    usleep(static_cast<useconds_t>(200 * attempt));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(IsWholeGame(Read("KULVA.DAT"))) << "killed after " << 200 * attempt << " us";
+  }
 }
 
 }  // namespace
