@@ -1,34 +1,211 @@
-// New games, player admission and ranking. (Placeholder until the game world lands.)
+// New games, player admission and ranking: the parameter line and its ranges, the empty board
+// with its ten walls, the fresh player slots, a caller's slot, and the Shell sort that finds the
+// leader.
 #include "game/lifecycle.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "game/state.h"
+#include "platform/platform.h"
+#include "session/config.h"
+#include "terminal/output.h"
+#include "terminal/status_screen.h"
+#include "timekeeping/event_log.h"
+#include "ui/screen_kit.h"
 
 namespace kx {
 
-GameParams ReadGameParams(const char*, std::int16_t previousThreshold) {
-  return GameParams{0, 0, 0, 0, previousThreshold < 100 ? std::int16_t{100} : previousThreshold};
+namespace {
+
+constexpr int kParamCount = 5;
+constexpr std::int16_t kResourceMax = 999;
+constexpr std::int16_t kResourceDefault = 2;
+constexpr std::int16_t kThresholdMin = 100;
+constexpr std::int16_t kThresholdMax = 200;
+constexpr int kWallLengthDraw = 5;  // a wall's length is draw(5) + 1 steps past its first square
+constexpr int kShellGaps[] = {9, 5, 3, 1};
+
+std::int16_t ResourceInRange(long value) {
+  return value >= 0 && value <= kResourceMax ? static_cast<std::int16_t>(value) : kResourceDefault;
 }
 
-void NewGame() {
-  game.header.playerCount = 0;
-  game.header.gameNumber++;
-  game.header.turn = 0;
-  game.header.winThreshold = 100;
-  for (auto& row : game.board)
-    for (auto& cell : row) cell = BoardCell{0, kNoOwner};
-  for (auto& player : game.players) {
-    std::strcpy(player.name, "Who?");
-    std::strcpy(player.lastPlayed, "....");
-    player.onboard = 0;
-    player.reserve = 15;
-    player.total = 15;
+std::int16_t ThresholdInRange(long value) {
+  return value >= kThresholdMin && value <= kThresholdMax ? static_cast<std::int16_t>(value)
+                                                          : kThresholdMin;
+}
+
+std::int16_t ToInt16(long value) {
+  if (value < INT16_MIN) return INT16_MIN;
+  if (value > INT16_MAX) return INT16_MAX;
+  return static_cast<std::int16_t>(value);
+}
+
+// Reads up to kParamCount decimal numbers from the start of the line and stops at the first text
+// that is not one. Returns how many were read.
+int ReadNumbers(const char* line, long* numbers) {
+  int count = 0;
+  const char* at = line;
+  while (at && count < kParamCount) {
+    char* end = nullptr;
+    long value = std::strtol(at, &end, 10);
+    if (end == at) break;
+    numbers[count++] = value;
+    at = end;
+  }
+  return count;
+}
+
+// The slots in use, kept within the table whatever the stored count says.
+int UsedSlots() {
+  int count = game.header.playerCount;
+  if (count < 0) return 0;
+  return count > kSlots ? kSlots : count;
+}
+
+char LowerAscii(char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+// Compares a stored name with a caller's name without regard to case. Only as much of the
+// caller's name counts as a slot can hold, so an over-long name still finds the slot it was
+// given.
+bool SameName(const char* stored, const char* name) {
+  for (int i = 0; i < kNameSize - 1; i++) {
+    if (LowerAscii(stored[i]) != LowerAscii(name[i])) return false;
+    if (stored[i] == '\0') return true;
+  }
+  return stored[kNameSize - 1] == '\0';
+}
+
+void CopyText(char* field, std::size_t size, const char* text) {
+  std::memset(field, 0, size);
+  std::strncpy(field, text, size - 1);
+}
+
+void MakeWall(int row, int col) {
+  game.board[row][col].flags |= CELL_WALL;
+}
+
+// Ten walls of three draws each (row, column, length): even walls run right, odd walls run
+// down, both wrapping over the edges.
+void PlaceWalls() {
+  for (int wall = 0; wall < kWallCount; wall++) {
+    int row = platform::Draw(kRows);
+    int col = platform::Draw(kCols);
+    MakeWall(row, col);
+    int length = platform::Draw(kWallLengthDraw) + 1;
+    for (int step = 0; step < length; step++) {
+      if (wall % 2 == 1)
+        row = (row + 1) % kRows;
+      else
+        col = (col + 1) % kCols;
+      MakeWall(row, col);
+    }
   }
 }
 
-bool FindPlayer(const char*) { return false; }
+void ClearBoard() {
+  for (auto& row : game.board)
+    for (auto& cell : row) cell = BoardCell{0, kNoOwner};
+}
 
-int RankPlayers(std::int16_t*) { return 0; }
+void FreshSlots(const GameParams& params) {
+  for (auto& player : game.players) {
+    CopyText(player.name, sizeof player.name, "Who?");
+    CopyText(player.lastPlayed, sizeof player.lastPlayed, "....");
+    player.onboard = 0;
+    player.reserve = kStartingReserve;
+    player.total = kStartingReserve;
+    player.playsLeft = doorConfig.playsPerDay;
+    player.feedings = params.feedings;
+    player.vaccines = params.vaccines;
+    player.radiation = params.radiation;
+  }
+}
+
+void RefuseFullGame() {
+  AnsiMagenta();
+  OUTPT("SORRY!");
+  AnsiReset();
+  OUTPT("\a The current game is full.  Please try again later.\n\r");
+  LogEvent("Game full");
+}
+
+}  // namespace
+
+GameParams ReadGameParams(const char* line, std::int16_t previousThreshold) {
+  long numbers[kParamCount] = {0, 0, 0, 0, previousThreshold};
+  ReadNumbers(line, numbers);
+  return GameParams{ResourceInRange(numbers[0]), ResourceInRange(numbers[1]),
+                    ResourceInRange(numbers[2]), ToInt16(numbers[3]), ThresholdInRange(numbers[4])};
+}
+
+DateStamp DateStampNow() {
+  platform::CivilDate today = platform::Sys().clock->Today();
+  return DateStamp{static_cast<std::int16_t>(today.year), static_cast<std::uint8_t>(today.day),
+                   static_cast<std::uint8_t>(today.month)};
+}
+
+TimeOfDay TimeStampNow() {
+  platform::CivilTime now = platform::Sys().clock->TimeOfDayNow();
+  return TimeOfDay{static_cast<std::uint8_t>(now.minute), static_cast<std::uint8_t>(now.hour),
+                   static_cast<std::uint8_t>(now.hundredths),
+                   static_cast<std::uint8_t>(now.second)};
+}
+
+void NewGame() {
+  ShowActivity("Initializing", nullptr);
+  GameHeader& header = game.header;
+  header.playerCount = 0;
+  header.gameNumber++;
+  header.turn = 0;
+  header.lastMaintDate = DateStampNow();
+  header.lastMaintTime = TimeStampNow();
+  GameParams params = ReadGameParams(doorConfig.gameParamLine, header.winThreshold);
+  header.winThreshold = params.winThreshold;
+  ClearBoard();
+  if (doorConfig.options & OPT_WALLS) PlaceWalls();
+  FreshSlots(params);
+}
+
+bool FindPlayer(const char* name) {
+  currentPlayer = kNoPlayer;
+  int used = UsedSlots();
+  for (int slot = 0; slot < used; slot++) {
+    if (SameName(game.players[slot].name, name)) {
+      currentPlayer = static_cast<std::int16_t>(slot);
+      return true;
+    }
+  }
+  if (used < kSlots) {
+    PlayerRecord& player = game.players[used];
+    CopyText(player.name, sizeof player.name, name);
+    player.reserved = kSlotTaken;
+    currentPlayer = static_cast<std::int16_t>(used);
+    game.header.playerCount = static_cast<std::int16_t>(used + 1);
+    return true;
+  }
+  RefuseFullGame();
+  return false;
+}
+
+int RankPlayers(std::int16_t* order) {
+  int n = UsedSlots();
+  if (n == 0) return kNoPlayer;
+  for (int i = 0; i < n; i++) order[i] = static_cast<std::int16_t>(i);
+  for (int gap : kShellGaps) {
+    for (int i = gap; i < n; i++) {
+      std::int16_t x = order[i];
+      int j = i - gap;
+      while (j >= 0 && game.players[x].total < game.players[order[j]].total) {
+        order[j + gap] = order[j];
+        j -= gap;
+      }
+      order[j + gap] = x;
+    }
+  }
+  return order[n - 1];
+}
 
 }  // namespace kx

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/state.h"
+
 namespace kx {
 
 // The numbers of the configuration's game-parameter line, ranges applied.
@@ -15,14 +17,26 @@ struct GameParams {
   std::int16_t winThreshold;
 };
 
+// Every slot of a new game starts with this many germs in reserve.
+constexpr std::int16_t kStartingReserve = 15;
+// The `reserved` word of a slot that has been given to a player.
+constexpr std::uint16_t kSlotTaken = 0x4000;
+// A new game places this many walls when the sysop asks for walls.
+constexpr int kWallCount = 10;
+
 // Reads the parameter line; `previousThreshold` stands when the line has no fifth number.
 GameParams ReadGameParams(const char* line, std::int16_t previousThreshold);
+
+// Today's date and the present time of day in the layouts the game header stores.
+DateStamp DateStampNow();
+TimeOfDay TimeStampNow();
 
 // Replaces the game in memory with a new one (not written).
 void NewGame();
 // Finds or admits the named person; false when the game is full.
 bool FindPlayer(const char* name);
-// Sorts the used slots by total into `order` and returns the leader's slot.
+// Sorts the used slots by total into `order` and returns the leader's slot (kNoPlayer when the
+// game has no players).
 int RankPlayers(std::int16_t* order);
 
 }  // namespace kx

@@ -66,19 +66,6 @@ const char* ConfigPath(int argc, char** argv) {
   return kDefaultConfigFile;
 }
 
-DateStamp DateStampNow() {
-  platform::CivilDate today = platform::Sys().clock->Today();
-  return DateStamp{static_cast<std::int16_t>(today.year), static_cast<std::uint8_t>(today.day),
-                   static_cast<std::uint8_t>(today.month)};
-}
-
-TimeOfDay TimeOfDayNow() {
-  platform::CivilTime now = platform::Sys().clock->TimeOfDayNow();
-  return TimeOfDay{static_cast<std::uint8_t>(now.minute), static_cast<std::uint8_t>(now.hour),
-                   static_cast<std::uint8_t>(now.hundredths),
-                   static_cast<std::uint8_t>(now.second)};
-}
-
 void CopyName(char (&to)[32], const char* from) {
   std::snprintf(to, sizeof to, "%s", from);
 }
@@ -98,7 +85,7 @@ void StartRun() {
   runState.runStart = platform::Sys().clock->CalendarSeconds();
   game.header.version = kRevisionValue;
   runState.startDate = DateStampNow();
-  runState.startTime = TimeOfDayNow();
+  runState.startTime = TimeStampNow();
   platform::Sys().random->Seed(static_cast<unsigned>(runState.runStart & 0xFFFF));
 }
 
@@ -147,7 +134,7 @@ void RecycleFinishedGame(const Switches& switches) {
 void MaintainWhenDue(const Switches& switches) {
   if (!switches.update && runState.startDate.day == game.header.lastMaintDate.day) return;
   game.header.lastMaintDate = DateStampNow();
-  game.header.lastMaintTime = TimeOfDayNow();
+  game.header.lastMaintTime = TimeStampNow();
   DailyMaintenance();
   Report(0);
   Report(1);

@@ -1,0 +1,131 @@
+// The cost of one daily turn on a full board: every square that is not a wall holds a germ of one
+// of 27 players and carries feeding, vaccine, radiation and eating marks. The console is quiet
+// and the files are absent, so the figure is the board's own work; a second case keeps the
+// event log on disk to show what its trimming adds.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "game/lifecycle.h"
+#include "game/maintenance.h"
+#include "game/state.h"
+#include "platform/linux_files.h"
+#include "platform/linux_platform.h"
+#include "platform/platform.h"
+#include "session/config.h"
+#include "session/run.h"
+#include "timekeeping/event_log.h"
+
+namespace kx {
+namespace {
+
+class QuietConsole : public platform::Console {
+ public:
+  void Write(const char*, std::size_t length) override { written += length; }
+  bool KeyWaiting() override { return false; }
+  int ReadKey() override { return platform::kEndOfInput; }
+  bool ReadLine(char* line, std::size_t size) override {
+    if (size > 0) line[0] = '\0';
+    return false;
+  }
+  bool Lost() override { return false; }
+  std::size_t written = 0;
+};
+
+// No file can be opened, so the log trimming and its failure message cost only the attempt.
+class NoFiles : public platform::FileSystem {
+ public:
+  int Open(const char*, platform::OpenMode) override { return -1; }
+  long Read(int, void*, std::size_t) override { return -1; }
+  bool Write(int, const void*, std::size_t) override { return false; }
+  bool Sync(int) override { return false; }
+  bool Close(int) override { return false; }
+  bool Rename(const char*, const char*) override { return false; }
+  bool Remove(const char*) override { return false; }
+  long Size(int) override { return -1; }
+  bool Missing(const char*) override { return true; }
+};
+
+platform::LinuxClock clockService;
+platform::LinuxSerialLibrary serialService;
+platform::LinuxProcess processService;
+platform::LcgRandom randomService;
+QuietConsole console;
+NoFiles noFiles;
+platform::LinuxFileSystem realFiles;
+
+void Install(platform::FileSystem* files) {
+  platform::Sys() = platform::Platform{&clockService, &console,        &serialService,
+                                       files,         &processService, &randomService};
+  ResetRunRecords();
+}
+
+constexpr std::uint16_t kMarks[] = {CELL_FED, CELL_VACCINATED, CELL_RADIATED, CELL_EATING};
+
+// A walled board filled with the germs of 27 players (every square, or every other one in a
+// checker pattern so that more germs survive the crowding and multiply), each square carrying
+// one of the day's marks, and counters that agree with it.
+GameState FilledBoard(bool checkered) {
+  randomService.Seed(1991);
+  doorConfig.options = OPT_WALLS;
+  NewGame();
+  game.header.playerCount = kSlots;
+  int square = 0;
+  for (int r = 0; r < kRows; r++) {
+    for (int c = 0; c < kCols; c++) {
+      BoardCell& cell = game.board[r][c];
+      if ((cell.flags & CELL_WALL) || (checkered && (r + c) % 2 == 1)) continue;
+      cell.owner = static_cast<std::int16_t>(square % kSlots);
+      cell.flags = kMarks[square % 4];
+      game.players[cell.owner].onboard++;
+      square++;
+    }
+  }
+  return game;
+}
+
+void RunTurns(benchmark::State& state, bool checkered) {
+  const GameState start = FilledBoard(checkered);
+  for (auto _ : state) {
+    std::memcpy(&game, &start, sizeof game);
+    DailyMaintenance();
+    benchmark::DoNotOptimize(game.header.turn);
+  }
+  state.SetLabel("per turn, board copy included");
+}
+
+void BM_DailyMaintenanceFullBoard(benchmark::State& state) {
+  Install(&noFiles);
+  RunTurns(state, false);
+}
+BENCHMARK(BM_DailyMaintenanceFullBoard)->Unit(benchmark::kMicrosecond);
+
+void BM_DailyMaintenanceCheckeredBoard(benchmark::State& state) {
+  Install(&noFiles);
+  RunTurns(state, true);
+}
+BENCHMARK(BM_DailyMaintenanceCheckeredBoard)->Unit(benchmark::kMicrosecond);
+
+void BM_DailyMaintenanceWithLogOnDisk(benchmark::State& state) {
+  char pattern[] = "/tmp/kultivax-bench-XXXXXX";
+  const char* directory = mkdtemp(pattern);
+  char old[4096];
+  if (!directory || !getcwd(old, sizeof old) || chdir(directory) != 0) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  Install(&realFiles);
+  LogCreated("Bench");
+  RunTurns(state, false);
+  std::string path = std::string(directory) + "/" + kLogFile;
+  unlink(path.c_str());
+  if (chdir(old) != 0) std::abort();
+  rmdir(directory);
+}
+BENCHMARK(BM_DailyMaintenanceWithLogOnDisk)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace kx
