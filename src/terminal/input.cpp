@@ -1,21 +1,177 @@
-// Terminal input. (Placeholder: the local path only, until the input layer lands.)
+// Terminal input: INPT reads the caller's keys (polling a remote caller's port every 2 ticks and
+// telling a key from line noise, a lost carrier and a silent caller), GetLine reads a line on
+// top of it, CheckSysopKey lets the sysop end a remote run with ESC, and FilterKey blanks the
+// control characters the game does not expect.
 #include "terminal/input.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/platform.h"
+#include "session/dropfile.h"
+#include "session/run.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
+#include "terminal/status_screen.h"
+#include "timekeeping/event_log.h"
+#include "ui/screen_kit.h"
 
 namespace kx {
 
+namespace {
+
+using platform::Sys;
+
+constexpr int kPollStep = 2;        // ticks between two polls of the receive queue
+constexpr int kGiveUpTicks = 2184;  // about 120 seconds without a key
+constexpr std::uint16_t kLineErrorMask = 0xF3;
+
+constexpr unsigned char kBackspace = 8;
+constexpr unsigned char kTab = 9;
+constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kCarriageReturn = 13;
+constexpr unsigned char kEscape = 27;
+constexpr unsigned char kBlank = ' ';
+
+constexpr const char* kSysopTermination = "Sysop Termination!!";
+
+// Shows the reason on the status screen without its numbers, logs it with them and ends the run
+// with the game saved.
+[[noreturn]] void AbortInput(const char* reason, int status, std::uint16_t errors, int uart) {
+  ShowActivity("ABORT!", reason);
+  char message[96];
+  std::snprintf(message, sizeof message, "%s[%d:%x/%x]", reason, status, errors, uart);
+  LogEvent(message);
+  SaveAndExit();
+}
+
+// A local keyboard that has ended (the terminal closed, the input ran out, or a hang-up came)
+// takes the place of a dropped carrier: nothing more can come from the caller.
+[[noreturn]] void LocalCallerGone() {
+  AbortInput("[INPT] Dropped carrier! ", 0, 0, 0);
+}
+
+unsigned char ReadLocalKey() {
+  if (Sys().process->HangupSeen()) LocalCallerGone();
+  int key = Sys().console->ReadKey();
+  if (key == platform::kEndOfInput) LocalCallerGone();
+  return static_cast<unsigned char>(key);
+}
+
+unsigned char ReadRemoteKey() {
+  const int port = callerInfo.portNumber;
+  int waited = 0;
+  for (;;) {
+    if (CheckSysopKey()) SaveAndExit();
+    if (waited != 0) WaitTicks(kPollStep);
+    waited += kPollStep;
+
+    unsigned char key = 0;
+    int waiting = 0;
+    std::uint16_t errors = 0;
+    int status = SerialReadChar(port, key, waiting, errors);
+    bool lineError = (errors & kLineErrorMask) != 0;
+    if (status == platform::kSerialOk && !lineError) return key;
+
+    int lineStatus = 0;
+    int modemStatus = 0;
+    int uart = SerialUartStatus(port, lineStatus, modemStatus);
+    if (lineError) {
+      if (!(modemStatus & platform::kModemCarrierDetect)) {
+        AbortInput("[INPT] Dropped carrier! ", status, errors, uart);
+      }
+      char message[96];
+      std::snprintf(message, sizeof message,
+                    "[INPT] UART reports line noise or data overrun[%d:%x/%x]", status, errors,
+                    uart);
+      LogEvent(message);
+      if (status == platform::kSerialOk) return key;  // a key that came with noise still counts
+      continue;
+    }
+    if (status != platform::kSerialNoChar) {
+      AbortInput("[INPT] Contact Orvandel Simulations! ", status, errors, uart);
+    }
+    if (waited >= kGiveUpTicks) AbortInput("[INPT] Timeout! ", status, errors, uart);
+  }
+}
+
+void GetLocalLine(char* buffer, std::size_t size) {
+  if (Sys().process->HangupSeen()) LocalCallerGone();
+  if (!Sys().console->ReadLine(buffer, size)) LocalCallerGone();
+}
+
+// Line editing for a remote caller: echo, backspace, and no key past the buffer's last free
+// byte stored or echoed.
+void GetRemoteLine(char* buffer, std::size_t size) {
+  std::size_t position = 0;
+  for (;;) {
+    unsigned char key = INPT();
+    if (key == kCarriageReturn) {
+      buffer[position] = '\0';
+      OUTPT("\n\r");
+      return;
+    }
+    if (key == kBackspace) {
+      if (position == 0) continue;
+      OUTPT("\b \b");
+      buffer[--position] = '\0';
+      continue;
+    }
+    if (position + 1 >= size) continue;
+    if (key != 0) {
+      const char echo[2] = {static_cast<char>(key), '\0'};
+      OUTPT(echo);
+    }
+    buffer[position++] = static_cast<char>(key);
+  }
+}
+
+}  // namespace
+
 unsigned char INPT() {
-  int key = platform::Sys().console->ReadKey();
-  return key < 0 ? 0 : static_cast<unsigned char>(key);
+  unsigned char key = callerInfo.remote ? ReadRemoteKey() : ReadLocalKey();
+  FilterKey(key);
+  return key;
 }
 
 void GetLine(char* buffer, std::size_t size) {
-  if (!platform::Sys().console->ReadLine(buffer, size)) buffer[0] = '\0';
+  if (size == 0) return;
+  if (callerInfo.remote) {
+    GetRemoteLine(buffer, size);
+  } else {
+    GetLocalLine(buffer, size);
+  }
 }
 
-bool CheckSysopKey() { return false; }
+bool CheckSysopKey() {
+  if (!callerInfo.remote) return false;
+  platform::Console& console = *Sys().console;
+  // The console belongs to the sysop; when it is gone there is no key to take from it.
+  if (console.Lost() || !console.KeyWaiting()) return false;
+  if (console.ReadKey() != kEscape) return false;
+  ShowActivity(nullptr, kSysopTermination);
+  LogEvent(kSysopTermination);
+  SerialPurgeOut(callerInfo.portNumber);
+  AnsiReset();
+  OUTPT("\n\r\n\r SYSOP EMERGENCY TERMINATION \n\r\n\r");
+  return true;
+}
 
-int FilterKey(unsigned char&) { return 1; }
+int FilterKey(unsigned char& key) {
+  if (key >= 0x20 && key <= 0x7F) return 1;
+  if (key == kTab) {
+    key = kBlank;
+    return 1;
+  }
+  if (key == 0 || key == kBackspace || key == kLineFeed || key == kCarriageReturn ||
+      key == kEscape) {
+    return 1;
+  }
+  char message[48];
+  std::snprintf(message, sizeof message, "[INPT] Invalid character! [hex %x]", key);
+  LogEvent(message);
+  key = kBlank;
+  return 0;
+}
 
 }  // namespace kx

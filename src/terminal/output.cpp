@@ -1,14 +1,147 @@
-// Terminal output. (Placeholder: the local path only, until the output layer lands.)
+// Terminal output: every text for the caller goes through OUTPT, to the console in a local run
+// and into the port's transmit queue in a remote one, where it waits for room, gives up after
+// about two minutes and watches the carrier and the sysop's termination key.
 #include "terminal/output.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "session/dropfile.h"
+#include "session/run.h"
+#include "terminal/input.h"
+#include "terminal/serial.h"
+#include "terminal/status_screen.h"
+#include "timekeeping/event_log.h"
 
 namespace kx {
 
-void OUTPT(const char* text) { platform::Sys().console->Write(text, std::strlen(text)); }
+namespace {
 
-void OUTclr() {}
+using platform::Sys;
+
+constexpr int kQueueSize = 256;  // the transmit queue as the room rule counts it
+constexpr int kSpareRoom = 8;    // a text goes in only with this much room beyond it
+constexpr int kLongestPiece = kQueueSize - kSpareRoom;  // 248: the most one offer can meet
+constexpr int kWaitStep = 6;                            // ticks between two looks at the queue
+constexpr int kGiveUpTicks = 2184;                      // about 120 seconds
+constexpr int kMostWaitingForClr = 8;
+
+// Shows the failure on the status screen, logs it and ends the run with the game saved.
+[[noreturn]] void AbortRun(const char* message) {
+  ShowActivity("ABORT!", message);
+  LogEvent(message);
+  SaveAndExit();
+}
+
+// The carrier bit of the UART status word.
+int CarrierBit() {
+  int lineStatus = 0;
+  int modemStatus = 0;
+  SerialUartStatus(callerInfo.portNumber, lineStatus, modemStatus);
+  return modemStatus & platform::kModemCarrierDetect;
+}
+
+int WaitingToSend(int& status) {
+  int count = 0;
+  status = SerialOutQueued(callerInfo.portNumber, count);
+  return count;
+}
+
+// Room that must be free before the rest of a text is offered. A rest that fits the queue goes
+// in whole, with the spare room beside it; a longer rest goes in piece by piece, as soon as
+// anything fits beside the spare room, so it never has to wait for room it can never get.
+bool RoomFor(int remaining, int freeRoom) {
+  if (remaining <= kLongestPiece) return remaining + kSpareRoom <= freeRoom;
+  return freeRoom > kSpareRoom;
+}
+
+// How much of the rest to offer: all that the room allows, keeping the spare room unless the
+// wait has run out, when whatever fits is pushed in.
+int OfferSize(int remaining, int freeRoom, bool roomMet) {
+  int limit = roomMet && remaining > kLongestPiece ? freeRoom - kSpareRoom : freeRoom;
+  if (limit < 0) limit = 0;
+  return remaining < limit ? remaining : limit;
+}
+
+void SendRemote(const char* text) {
+  int remaining = static_cast<int>(std::strlen(text));
+  int sent = 0;
+  int waited = 0;
+  int status = platform::kSerialOk;
+  do {
+    int freeRoom = 0;
+    bool roomMet = false;
+    for (;;) {
+      if (CheckSysopKey()) SaveAndExit();
+      int queueStatus = 0;
+      freeRoom = kQueueSize - WaitingToSend(queueStatus);
+      roomMet = RoomFor(remaining, freeRoom);
+      if (!roomMet) WaitTicks(kWaitStep);
+      waited += kWaitStep;
+      if (roomMet || waited >= kGiveUpTicks) break;
+    }
+    int taken = 0;
+    status = SerialSend(callerInfo.portNumber, OfferSize(remaining, freeRoom, roomMet), text + sent,
+                        taken);
+    remaining -= taken;
+    sent += taken;
+    if (taken > 0) waited = 0;
+  } while (remaining > 0 && waited < kGiveUpTicks);
+
+  char message[64];
+  if (status == platform::kSerialQueueFull && waited >= kGiveUpTicks) {
+    std::snprintf(message, sizeof message, "[OUTPT] I/O Timeout! [%d:0/0]", status);
+    AbortRun(message);
+  }
+  if (status == platform::kSerialOk) return;
+  int carrier = CarrierBit();
+  if (carrier) return;  // the line is still up: the rest of the text is lost
+  std::snprintf(message, sizeof message, "[OUTPT] Dropped Carrier! [%d:0/%x]", status, carrier);
+  AbortRun(message);
+}
+
+// A local terminal that hung up is a dropped carrier, logged as the end of the keyboard is (a
+// local run has no status screen to show it on).
+void CheckLocalHangup() {
+  if (!Sys().process->HangupSeen()) return;
+  LogEvent("[INPT] Dropped carrier! [0:0/0]");
+  SaveAndExit();
+}
+
+}  // namespace
+
+void OUTPT(const char* text) {
+  if (!callerInfo.remote) {
+    CheckLocalHangup();
+    Sys().console->Write(text, std::strlen(text));
+    return;
+  }
+  SendRemote(text);
+}
+
+void OUTclr() {
+  if (!callerInfo.remote) return;
+  int waited = 0;
+  int status = 0;
+  int waiting = 0;
+  for (;;) {
+    if (CheckSysopKey()) SaveAndExit();
+    waiting = WaitingToSend(status);
+    if (waiting > kMostWaitingForClr) WaitTicks(kWaitStep);
+    waited += kWaitStep;
+    if (waiting <= kMostWaitingForClr || waited >= kGiveUpTicks) break;
+  }
+  char message[64];
+  if (waiting > kMostWaitingForClr) {
+    std::snprintf(message, sizeof message, "[OUTclr] Timeout! [%d:0/0]", status);
+    AbortRun(message);
+  }
+  if (status == platform::kSerialOk) return;
+  int carrier = CarrierBit();
+  if (carrier) return;
+  std::snprintf(message, sizeof message, "[OUTclr] Dropped Carrier! [%0d:0/%x]", status, carrier);
+  AbortRun(message);
+}
 
 }  // namespace kx

@@ -1,0 +1,158 @@
+// What a caller who is thinking costs the machine: the processor time of INPT waiting 10
+// seconds for a key on the real Linux platform, with the keyboard local (a pipe or a
+// pseudo-terminal as standard input) and with the caller on a pseudo-terminal as COM1. The
+// counters give the share of one core and how long the key took to come back out of INPT.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "session/dropfile.h"
+#include "session/run.h"
+#include "terminal/input.h"
+#include "terminal/serial.h"
+
+namespace kx {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kThinkingTime = std::chrono::seconds(10);
+
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Standard input replaced by `fd` for the length of a measurement.
+class StandardInput {
+ public:
+  explicit StandardInput(int fd) : saved_(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
+  ~StandardInput() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+  StandardInput(const StandardInput&) = delete;
+  StandardInput& operator=(const StandardInput&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Waits in INPT until a key written to `keySide` after the thinking time arrives, and reports
+// the processor share of the wait and the delay from the key to INPT's return.
+void MeasureThinkingCaller(benchmark::State& state, int keySide, const char* key) {
+  for (auto _ : state) {
+    Clock::time_point keySent;
+    std::thread caller([&] {
+      std::this_thread::sleep_for(kThinkingTime);
+      keySent = Clock::now();
+      if (write(keySide, key, std::char_traits<char>::length(key)) < 0) std::abort();
+    });
+    double cpuBefore = ProcessorSeconds();
+    Clock::time_point start = Clock::now();
+    unsigned char got = INPT();
+    Clock::time_point returned = Clock::now();
+    double cpu = ProcessorSeconds() - cpuBefore;
+    caller.join();
+    double wall = std::chrono::duration<double>(returned - start).count();
+    state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+    state.counters["cpu_ms"] = 1000.0 * cpu;
+    state.counters["key_to_return_ms"] =
+        std::chrono::duration<double, std::milli>(returned - keySent).count();
+    if (got != static_cast<unsigned char>(key[0])) state.SkipWithError("a different key came back");
+  }
+}
+
+void BM_LocalKeyboardOnAPipe(benchmark::State& state) {
+  ResetRunRecords();
+  int fds[2];
+  if (pipe(fds) != 0) {
+    state.SkipWithError("no pipe");
+    return;
+  }
+  {
+    StandardInput input(fds[0]);
+    MeasureThinkingCaller(state, fds[1], "k");
+  }
+  close(fds[0]);
+  close(fds[1]);
+}
+
+void BM_LocalKeyboardOnAPseudoTerminal(benchmark::State& state) {
+  ResetRunRecords();
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  {
+    StandardInput input(slave);
+    // The carriage return ends the line should the terminal still be in line mode.
+    MeasureThinkingCaller(state, master, "k\r");
+  }
+  close(slave);
+  close(master);
+}
+
+void BM_RemoteCallerOnAPseudoTerminal(benchmark::State& state) {
+  ResetRunRecords();
+  int master = -1;
+  int slave = -1;
+  char slaveName[256];
+  if (openpty(&master, &slave, slaveName, nullptr, nullptr) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  char pattern[] = "/tmp/kultivax-bench-XXXXXX";
+  std::string directory = mkdtemp(pattern) ? pattern : "";
+  std::filesystem::path oldDirectory = std::filesystem::current_path();
+  std::error_code ignored;
+  std::filesystem::create_symlink(slaveName, directory + "/COM1", ignored);
+  std::filesystem::current_path(directory, ignored);
+
+  // The sysop's keyboard stays silent and open while the caller thinks.
+  int quietKeyboard[2];
+  if (pipe(quietKeyboard) != 0) std::abort();
+  {
+    StandardInput input(quietKeyboard[0]);
+    callerInfo.remote = true;
+    callerInfo.portNumber = 1;
+    int status = SerialOpen(1, 128, 256, 0, 0);
+    if (status != platform::kSerialOk && status != platform::kSerialAlreadyOpen) {
+      state.SkipWithError("COM1 cannot be opened on this platform yet");
+    } else {
+      SerialPurgeIn(1);
+      MeasureThinkingCaller(state, master, "k");
+      SerialClose(1);
+    }
+  }
+  close(quietKeyboard[0]);
+  close(quietKeyboard[1]);
+  close(slave);
+  close(master);
+  std::filesystem::current_path(oldDirectory, ignored);
+  std::filesystem::remove_all(directory, ignored);
+  ResetRunRecords();
+}
+
+BENCHMARK(BM_LocalKeyboardOnAPipe)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LocalKeyboardOnAPseudoTerminal)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_RemoteCallerOnAPseudoTerminal)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace kx

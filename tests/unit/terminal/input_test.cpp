@@ -1,0 +1,281 @@
+// Terminal input: a remote caller's keys, noise, lost carrier and silence; the sysop's ESC; the
+// local keyboard and its end; the key filter; and line editing with its bound.
+#include "terminal/input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/serial_library.h"
+#include "session/dropfile.h"
+#include "session/run.h"
+#include "support/fake_platform.h"
+#include "terminal/serial.h"
+
+namespace kx::testing {
+namespace {
+
+constexpr const char* kDatabase = "KULVA.DAT";
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    count++;
+  }
+  return count;
+}
+
+// The last line of the log.
+std::string LastMessage(const FakePlatform& fake) {
+  std::string log = fake.ReadFile("KULVA.ERR");
+  if (log.size() < 2) return "";
+  std::size_t end = log.size() - 2;
+  std::size_t start = log.rfind("\r\n", end - 1);
+  return log.substr(start == std::string::npos ? 0 : start + 2,
+                    end - (start == std::string::npos ? 0 : start + 2));
+}
+
+// A remote caller on port 1, with a game that SaveAndExit will write.
+void StartRemoteRun(bool openPort) {
+  callerInfo.remote = true;
+  callerInfo.portNumber = 1;
+  runState.gameLoaded = true;
+  if (openPort) SerialOpen(1, 128, 256, 0, 0);
+}
+
+class RemoteInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartRemoteRun(true);
+    ASSERT_TRUE(fake.serial.open);
+  }
+  std::string Log() const { return fake.ReadFile("KULVA.ERR"); }
+
+  FakePlatform fake;
+};
+
+TEST_F(RemoteInput, SilentCallerTimesOutAtThe1091stWait) {
+  EXPECT_EQ(ExitStatusOf([] { INPT(); }), 0);
+  EXPECT_EQ(fake.clock.sleeps, 1091 * 2);
+  EXPECT_EQ(LastMessage(fake), "[INPT] Timeout! [10:0/60b0]");
+  // The alarm shows the reason without the numbers.
+  EXPECT_TRUE(Contains(fake.console.output, " ALARM!! [INPT] Timeout! \x1B[21;1H"));
+  EXPECT_TRUE(Contains(fake.console.output, "ABORT!"));
+  EXPECT_TRUE(fake.FileExists(kDatabase));
+}
+
+TEST_F(RemoteInput, NoiseIsLoggedEachTimeWithoutResettingTheTimeOut) {
+  fake.clock.onTick.push_back([this](std::int64_t tick) {
+    if (tick % 100 == 0) fake.serial.pendingErrors = platform::kErrOverrun;
+  });
+  EXPECT_EQ(ExitStatusOf([] { INPT(); }), 0);
+  EXPECT_EQ(fake.clock.sleeps, 2182);
+  EXPECT_EQ(
+      Occurrences(Log(), "\r\n[INPT] UART reports line noise or data overrun[10:20/60b0]\r\n"), 21);
+  EXPECT_EQ(LastMessage(fake), "[INPT] Timeout! [10:0/60b0]");
+}
+
+TEST_F(RemoteInput, KeyWithAFramingErrorIsLoggedAndReturned) {
+  fake.serial.PeerTypes("K", platform::kErrFraming);
+  EXPECT_EQ(INPT(), 'K');
+  EXPECT_EQ(LastMessage(fake), "[INPT] UART reports line noise or data overrun[0:40/60b0]");
+}
+
+TEST_F(RemoteInput, KeyIsTakenAtTheNextPoll) {
+  fake.clock.onTick.push_back([this](std::int64_t tick) {
+    if (tick == 301) fake.serial.PeerTypes("x");
+  });
+  EXPECT_EQ(INPT(), 'x');
+  EXPECT_EQ(fake.clock.sleeps, 302);
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+}
+
+TEST(RemoteInputFailure, LineFailuresEndTheRunSaved) {
+  struct Case {
+    const char* name;
+    std::uint16_t errors;
+    const char* peerKey;  // null: nothing arrives
+    bool carrier;
+    bool portOpen;
+    const char* alarm;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"break without carrier", platform::kErrBreak, nullptr, false, true,
+       "[INPT] Dropped carrier! ", "[INPT] Dropped carrier! [10:80/6030]"},
+      {"key with framing error, no carrier", platform::kErrFraming, "k", false, true,
+       "[INPT] Dropped carrier! ", "[INPT] Dropped carrier! [0:40/6030]"},
+      {"port not open", 0, nullptr, true, false, "[INPT] Contact Orvandel Simulations! ",
+       "[INPT] Contact Orvandel Simulations! [3:0/60b0]"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fresh;
+    StartRemoteRun(c.portOpen);
+    fresh.serial.carrier = c.carrier;
+    if (c.peerKey) {
+      fresh.serial.PeerTypes(c.peerKey, c.errors);
+    } else {
+      fresh.serial.pendingErrors = c.errors;
+    }
+    EXPECT_EQ(ExitStatusOf([] { INPT(); }), 0) << c.name;
+    EXPECT_LT(fresh.clock.totalTicks, 2182) << c.name;  // at once, not by the time-out
+    EXPECT_EQ(LastMessage(fresh), c.logged) << c.name;
+    EXPECT_TRUE(Contains(fresh.console.output, std::string(" ALARM!! ") + c.alarm + "\x1B[21;1H"))
+        << c.name;
+    EXPECT_TRUE(fresh.FileExists(kDatabase)) << c.name;
+  }
+}
+
+TEST_F(RemoteInput, SysopKeyOtherThanEscapeIsLost) {
+  fake.console.Type("Z");
+  fake.serial.PeerTypes("k");
+  EXPECT_EQ(INPT(), 'k');
+  EXPECT_TRUE(fake.console.keys.empty());
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+}
+
+TEST_F(RemoteInput, SysopEscapePurgesAnnouncesLogsAndSaves) {
+  fake.serial.queued = "PENDING OUTPUT";
+  fake.console.Type("\x1B");
+  fake.serial.PeerTypes("k");
+  EXPECT_EQ(ExitStatusOf([] { INPT(); }), 0);
+  std::string line = fake.serial.sent + fake.serial.queued;
+  EXPECT_EQ(line, "\x1B[0m\n\r\n\r SYSOP EMERGENCY TERMINATION \n\r\n\r");
+  ASSERT_FALSE(fake.serial.calls.empty());
+  EXPECT_EQ(fake.serial.calls[1], "purgeout");  // right after the port was opened
+  EXPECT_EQ(LastMessage(fake), "Sysop Termination!!");
+  EXPECT_TRUE(Contains(fake.console.output, " ALARM!! Sysop Termination!!"));
+  EXPECT_TRUE(fake.FileExists(kDatabase));
+}
+
+TEST_F(RemoteInput, LostConsoleNeitherEndsNorDisturbsTheCaller) {
+  fake.console.lost = true;  // the sysop's keyboard is at its end
+  fake.process.hangup = true;
+  fake.serial.PeerTypes("k");
+  EXPECT_EQ(INPT(), 'k');
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+}
+
+TEST(LocalInput, KeysComeFromTheKeyboardAndEscapeIsOrdinary) {
+  FakePlatform fake;
+  fake.console.Type("\x1B\tq");
+  EXPECT_EQ(INPT(), 27);
+  EXPECT_EQ(INPT(), ' ');
+  EXPECT_EQ(INPT(), 'q');
+  EXPECT_TRUE(fake.serial.calls.empty());
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+}
+
+TEST(LocalInput, EndedKeyboardOrHangupIsADroppedCarrier) {
+  struct Case {
+    const char* name;
+    bool hangup;
+    bool lineInput;
+  };
+  const Case cases[] = {{"input at its end, key", false, false},
+                        {"input at its end, line", false, true},
+                        {"hang-up, key", true, false},
+                        {"hang-up, line", true, true}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    runState.gameLoaded = true;
+    if (c.hangup) {
+      fake.process.hangup = true;
+      fake.console.Type("typed ahead\r");
+    }
+    EXPECT_EQ(ExitStatusOf([&] {
+                char line[72];
+                if (c.lineInput) {
+                  GetLine(line, sizeof line);
+                } else {
+                  INPT();
+                }
+              }),
+              0)
+        << c.name;
+    EXPECT_EQ(LastMessage(fake), "[INPT] Dropped carrier! [0:0/0]") << c.name;
+    EXPECT_TRUE(fake.FileExists(kDatabase)) << c.name;
+  }
+}
+
+TEST(FilterKey, KeepsExpectedKeysAndBlanksTheRest) {
+  struct Case {
+    unsigned char key;
+    unsigned char after;
+    int result;
+    const char* logged;  // null: nothing logged
+  };
+  const Case cases[] = {
+      {' ', ' ', 1, nullptr},
+      {'A', 'A', 1, nullptr},
+      {0x7F, 0x7F, 1, nullptr},
+      {0x09, ' ', 1, nullptr},
+      {0x00, 0x00, 1, nullptr},
+      {0x08, 0x08, 1, nullptr},
+      {0x0A, 0x0A, 1, nullptr},
+      {0x0D, 0x0D, 1, nullptr},
+      {0x1B, 0x1B, 1, nullptr},
+      {0x01, ' ', 0, "[INPT] Invalid character! [hex 1]"},
+      {0x0C, ' ', 0, "[INPT] Invalid character! [hex c]"},
+      {0x1F, ' ', 0, "[INPT] Invalid character! [hex 1f]"},
+      {0x80, ' ', 0, "[INPT] Invalid character! [hex 80]"},
+      {0xE9, ' ', 0, "[INPT] Invalid character! [hex e9]"},
+      {0xFF, ' ', 0, "[INPT] Invalid character! [hex ff]"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    unsigned char key = c.key;
+    EXPECT_EQ(FilterKey(key), c.result) << int{c.key};
+    EXPECT_EQ(key, c.after) << int{c.key};
+    if (c.logged) {
+      EXPECT_EQ(LastMessage(fake), c.logged);
+    } else {
+      EXPECT_FALSE(fake.FileExists("KULVA.ERR")) << int{c.key};
+    }
+  }
+}
+
+TEST_F(RemoteInput, GetLineEchoesErasesAndKeepsWithinTheBuffer) {
+  struct Case {
+    const char* keys;
+    std::size_t size;
+    const char* stored;
+    const char* echoed;
+  };
+  const Case cases[] = {
+      {"AB\bC\r", 72, "AC", "AB\b \bC\n\r"},
+      {"\b\bX\r", 72, "X", "X\n\r"},  // nothing to erase at the start
+      {"ABCDE\r", 4, "ABC", "ABC\n\r"},
+      {"ABCD\b\bEF\r", 4, "AEF", "ABC\b \b\b \bEF\n\r"},
+      {"\x7F\x1B\r", 72, "\x7F\x1B", "\x7F\x1B\n\r"},  // DEL and ESC are stored like letters
+  };
+  for (const Case& c : cases) {
+    fake.serial.queued.clear();
+    fake.serial.sent.clear();
+    fake.serial.PeerTypes(c.keys);
+    char buffer[80];
+    std::memset(buffer, '#', sizeof buffer);
+    GetLine(buffer, c.size);
+    EXPECT_STREQ(buffer, c.stored) << c.keys;
+    EXPECT_EQ(fake.serial.sent + fake.serial.queued, c.echoed) << c.keys;
+    EXPECT_EQ(buffer[c.size], '#') << c.keys;  // nothing written past the buffer
+  }
+}
+
+TEST(LocalGetLine, ReadsALineWithinTheBuffer) {
+  FakePlatform fake;
+  fake.console.Type("hello\r");
+  char buffer[8];
+  std::memset(buffer, '#', sizeof buffer);
+  GetLine(buffer, 4);
+  EXPECT_STREQ(buffer, "hel");
+  EXPECT_EQ(buffer[4], '#');
+}
+
+}  // namespace
+}  // namespace kx::testing

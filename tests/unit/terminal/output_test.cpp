@@ -1,0 +1,224 @@
+// Terminal output: the local console path, and the remote path's room rule, its waits in steps
+// of 6 ticks, its two-minute give-up, its carrier checks and the sysop's termination key.
+#include "terminal/output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "session/dropfile.h"
+#include "session/run.h"
+#include "support/fake_platform.h"
+#include "terminal/serial.h"
+
+namespace kx::testing {
+namespace {
+
+constexpr const char* kDatabase = "KULVA.DAT";
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A caller line of the run followed by `message`, as the log holds an entry.
+bool LogHasEntry(const FakePlatform& fake, const std::string& message) {
+  std::string log = fake.ReadFile("KULVA.ERR");
+  std::size_t at = log.find("\r\n" + message + "\r\n");
+  if (at == std::string::npos) return false;
+  std::size_t lineStart = log.rfind("\r\n", at - 1);
+  lineStart = lineStart == std::string::npos ? 0 : lineStart + 2;
+  std::string callerLine = log.substr(lineStart, at - lineStart);
+  return callerLine.rfind("UNKNOWN [COM1 2400 07-Mar-1991 ", 0) == 0 &&
+         Contains(callerLine, "] rem=");
+}
+
+class LocalOutput : public ::testing::Test {
+ protected:
+  void SetUp() override { runState.gameLoaded = true; }
+  FakePlatform fake;
+};
+
+TEST_F(LocalOutput, WritesTextUnchangedAndNeverTouchesTheLine) {
+  OUTPT("100% sure %s %d\x1B[0m\n\r");
+  OUTclr();
+  EXPECT_EQ(fake.console.output, "100% sure %s %d\x1B[0m\n\r");
+  EXPECT_TRUE(fake.serial.calls.empty());
+  EXPECT_EQ(fake.clock.sleeps, 0);
+}
+
+TEST_F(LocalOutput, HangupEndsTheRunSavedInsteadOfWriting) {
+  fake.process.hangup = true;
+  EXPECT_EQ(ExitStatusOf([] { OUTPT("lost text"); }), 0);
+  EXPECT_FALSE(Contains(fake.console.output, "lost text"));
+  EXPECT_TRUE(Contains(fake.ReadFile("KULVA.ERR"), "\r\n[INPT] Dropped carrier! [0:0/0]\r\n"));
+  EXPECT_TRUE(fake.FileExists(kDatabase));
+}
+
+class RemoteOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    callerInfo.remote = true;
+    callerInfo.portNumber = 1;
+    runState.secondsAllowed = 900;
+    runState.runStart = fake.clock.CalendarSeconds();
+    runState.gameLoaded = true;
+    ASSERT_EQ(SerialOpen(1, 128, 256, 0, 0), 0);
+  }
+
+  // Notes the tick at which the failure was logged, before the run's end waits for the line.
+  void WatchForTheLogEntry() {
+    fake.clock.onTick.push_back([this](std::int64_t tick) {
+      if (loggedAt < 0 && fake.FileExists("KULVA.ERR")) loggedAt = tick - 1;
+    });
+  }
+  std::int64_t TickOfFailure() const { return loggedAt >= 0 ? loggedAt : fake.clock.totalTicks; }
+
+  FakePlatform fake;
+  std::int64_t loggedAt = -1;
+};
+
+TEST_F(RemoteOutput, LongestTextGoesIntoAnEmptyQueueAtOnce) {
+  std::string text(248, 'x');
+  OUTPT(text.c_str());
+  EXPECT_EQ(fake.serial.queued, text);
+  EXPECT_EQ(fake.clock.sleeps, 0);
+  EXPECT_FALSE(Contains(fake.console.output, "x"));
+}
+
+TEST_F(RemoteOutput, WaitsInStepsOfSixTicksForRoomForTheTextAndEightMore) {
+  // 200 wait and one leaves every 5 ticks: the queue is down to 198 on tick 10, and the look
+  // on tick 12 finds the room for 50 + 8.
+  fake.serial.drainPerTick = 0;
+  fake.serial.queued = std::string(200, 'o');
+  bool textSplit = false;
+  fake.clock.onTick.push_back([this, &textSplit](std::int64_t tick) {
+    if (fake.serial.queued.find('x') != std::string::npos) textSplit = true;
+    if (tick % 5 == 0) fake.serial.queued.erase(0, 1);
+  });
+  std::string text(50, 'x');
+  OUTPT(text.c_str());
+  EXPECT_EQ(fake.clock.sleeps, 12);
+  EXPECT_FALSE(textSplit);
+  EXPECT_EQ(fake.serial.queued, std::string(198, 'o') + text);
+}
+
+TEST_F(RemoteOutput, EmptyTextWaitsOnlyWhenMoreThan248Wait) {
+  struct Case {
+    int waiting;
+    int sleeps;
+  };
+  for (Case c : {Case{248, 0}, Case{249, 6}}) {
+    fake.clock.sleeps = 0;
+    fake.serial.drainPerTick = 1;
+    fake.serial.queued = std::string(static_cast<std::size_t>(c.waiting), 'o');
+    OUTPT("");
+    EXPECT_EQ(fake.clock.sleeps, c.sleeps) << c.waiting;
+  }
+}
+
+TEST_F(RemoteOutput, HeldTransmitterTimesOutOnceTheQueueIsFull) {
+  // After two minutes without room what fits is pushed in (5 of the 50), which starts the wait
+  // again; two minutes later the full queue takes nothing and the run ends.
+  fake.serial.drainPerTick = 0;
+  fake.serial.queued = std::string(250, 'o');
+  WatchForTheLogEntry();
+  EXPECT_EQ(ExitStatusOf([] { OUTPT(std::string(50, 'x').c_str()); }), 0);
+  EXPECT_EQ(TickOfFailure(), 2 * 2184);
+  EXPECT_EQ(fake.serial.sent, "");
+  EXPECT_TRUE(LogHasEntry(fake, "[OUTPT] I/O Timeout! [7:0/0]"));
+  EXPECT_TRUE(Contains(fake.console.output, "ABORT!"));
+  EXPECT_TRUE(Contains(fake.console.output, " ALARM!! [OUTPT] I/O Timeout! [7:0/0]"));
+  EXPECT_TRUE(fake.FileExists(kDatabase));
+}
+
+TEST_F(RemoteOutput, TextLongerThanTheQueueGoesOutInPiecesAsRoomAppears) {
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += static_cast<char>('a' + i % 26);
+  fake.serial.drainPerTick = 20;
+  OUTPT(text.c_str());
+  fake.serial.drainPerTick = 1000;
+  for (int tick = 0; tick < 2; ++tick) fake.clock.SleepOneTick();
+  EXPECT_EQ(fake.serial.sent, text);
+  EXPECT_LT(fake.clock.sleeps, 60);  // about 600 / 20 ticks of sending, never a long wait
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+}
+
+TEST_F(RemoteOutput, TextLongerThanTheQueueStillTimesOutOnAHeldLine) {
+  std::string text(600, 'x');
+  fake.serial.drainPerTick = 0;
+  EXPECT_EQ(ExitStatusOf([&] { OUTPT(text.c_str()); }), 0);
+  EXPECT_TRUE(LogHasEntry(fake, "[OUTPT] I/O Timeout! [7:0/0]"));
+}
+
+TEST_F(RemoteOutput, FailingSendEndsTheRunOnlyWithoutCarrier) {
+  // A failing port is asked again at once, without waiting, until the two minutes are counted.
+  fake.serial.sendStatusOverride = 12;
+  fake.serial.carrier = true;
+  OUTPT("hello");  // the line is up: the text is lost, the run goes on
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+
+  fake.serial.carrier = false;
+  EXPECT_EQ(ExitStatusOf([] { OUTPT("hello"); }), 0);
+  EXPECT_EQ(fake.serial.queued, "");
+  EXPECT_EQ(fake.clock.sleeps, 0);
+  EXPECT_TRUE(LogHasEntry(fake, "[OUTPT] Dropped Carrier! [12:0/0]"));
+  EXPECT_TRUE(fake.FileExists(kDatabase));
+}
+
+TEST_F(RemoteOutput, SysopEscapeWhileWaitingEndsTheRunWithoutTheText) {
+  fake.serial.drainPerTick = 0;
+  fake.serial.queued = std::string(255, 'o');
+  fake.clock.onTick.push_back([this](std::int64_t tick) {
+    if (tick == 60) {
+      fake.console.Type("\x1B");
+      fake.serial.drainPerTick = 1000;
+    }
+  });
+  EXPECT_EQ(ExitStatusOf([] { OUTPT("caller text"); }), 0);
+  EXPECT_FALSE(Contains(fake.serial.sent + fake.serial.queued, "caller text"));
+  EXPECT_FALSE(Contains(fake.serial.sent, "o"));
+  EXPECT_TRUE(Contains(fake.serial.sent, " SYSOP EMERGENCY TERMINATION "));
+  EXPECT_TRUE(LogHasEntry(fake, "Sysop Termination!!"));
+  EXPECT_TRUE(fake.FileExists(kDatabase));
+}
+
+TEST_F(RemoteOutput, ClearReturnsOnceAtMostEightWait) {
+  struct Case {
+    int waiting;
+    int drainPerTick;
+    int sleeps;
+  };
+  // 8 waiting: one look, no wait. 100 draining 10 a tick: 40 after one step, 0 after two.
+  for (Case c : {Case{8, 0, 0}, Case{100, 10, 12}}) {
+    fake.clock.sleeps = 0;
+    fake.serial.drainPerTick = c.drainPerTick;
+    fake.serial.queued = std::string(static_cast<std::size_t>(c.waiting), 'o');
+    OUTclr();
+    EXPECT_EQ(fake.clock.sleeps, c.sleeps) << c.waiting;
+  }
+}
+
+TEST_F(RemoteOutput, ClearTimesOutWhenTheQueueDoesNotDrain) {
+  fake.serial.drainPerTick = 0;
+  fake.serial.queued = std::string(9, 'o');
+  WatchForTheLogEntry();
+  EXPECT_EQ(ExitStatusOf([] { OUTclr(); }), 0);
+  EXPECT_EQ(TickOfFailure(), 2184);
+  EXPECT_TRUE(LogHasEntry(fake, "[OUTclr] Timeout! [0:0/0]"));
+  EXPECT_TRUE(Contains(fake.console.output, " ALARM!! [OUTclr] Timeout! [0:0/0]"));
+  EXPECT_TRUE(fake.FileExists(kDatabase));
+}
+
+TEST_F(RemoteOutput, ClearOnAFailingPortEndsTheRunOnlyWithoutCarrier) {
+  SerialClose(1);  // every query now answers 3, port not open
+  fake.serial.carrier = true;
+  OUTclr();
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+
+  fake.serial.carrier = false;
+  EXPECT_EQ(ExitStatusOf([] { OUTclr(); }), 0);
+  EXPECT_TRUE(LogHasEntry(fake, "[OUTclr] Dropped Carrier! [3:0/0]"));
+}
+
+}  // namespace
+}  // namespace kx::testing
