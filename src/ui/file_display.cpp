@@ -1,8 +1,87 @@
-// The text file display. (Placeholder until it lands.)
+// A text file shown to the caller page by page: each page on a cleared screen, "More?" between
+// pages and the any-key pause after the last. The file's bytes go out as they are, so a file
+// with ANSI sequences reaches an ANSI caller as a coloured screen.
 #include "ui/file_display.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/text_file.h"
+#include "session/dropfile.h"
+#include "terminal/output.h"
+#include "terminal/status_screen.h"
+#include "timekeeping/event_log.h"
+#include "ui/screen_kit.h"
 
 namespace kx {
 
-void DISPLAYFILE(const char*, int, int, int) {}
+namespace {
+
+constexpr std::size_t kFileNameSize = 84;  // 83 characters and the terminating zero
+
+// Lines are read into TextBuffer leaving one byte for the carriage return added after a line end;
+// a longer line arrives in several pieces and only its last piece ends the line on screen.
+constexpr std::size_t kPieceSize = kTextBufferSize - 1;
+
+void BuildFileName(char (&name)[kFileNameSize], const char* fileName, int complete, int ansiExt) {
+  if (complete)
+    std::snprintf(name, sizeof name, "%s", fileName);
+  else
+    std::snprintf(name, sizeof name, "%s%s", fileName, ansiExt ? ".SCR" : ".BBS");
+}
+
+int LinesPerPage() {
+  int lines = callerInfo.screenLines - 3;
+  return lines > 0 ? lines : 1;  // a screen length of 3 or less still shows the file
+}
+
+// Sends one page; false when the file ended on it.
+bool ShowPage(platform::TextFile& file, bool numbered, int& page) {
+  ClearScreen();
+  if (numbered) {
+    AnsiMagenta();
+    ++page;
+    std::snprintf(TextBuffer, kTextBufferSize, "Page %d\n\r\n\r", page);
+    OUTPT(TextBuffer);
+    AnsiReset();
+  }
+  for (int shown = 0; shown < LinesPerPage(); ++shown) {
+    if (!platform::ReadTextLine(file, TextBuffer, kPieceSize)) return false;
+    std::size_t length = std::strlen(TextBuffer);
+    if (length > 0 && TextBuffer[length - 1] == '\n') {
+      TextBuffer[length] = '\r';
+      TextBuffer[length + 1] = '\0';
+    }
+    OUTPT(TextBuffer);
+  }
+  return true;
+}
+
+}  // namespace
+
+void DISPLAYFILE(const char* fileName, int complete, int ansiExt, int numbered) {
+  char name[kFileNameSize];
+  BuildFileName(name, fileName, complete, ansiExt);
+  ShowActivity("File Display", name);
+  platform::TextFile file;
+  if (!platform::OpenText(file, name, platform::OpenMode::kRead)) {
+    char message[kTextBufferSize];
+    std::snprintf(message, sizeof message, "[DISPLAYFILE] Cannot open file [%s].", name);
+    LogEvent(message);
+    ClearScreen();
+    PressAnyKey();
+    return;
+  }
+  int page = 0;
+  AnsiReset();
+  for (;;) {
+    if (!ShowPage(file, numbered != 0, page)) {
+      PressAnyKey();
+      break;
+    }
+    if (AskMore()) break;
+  }
+  platform::CloseText(file);
+}
 
 }  // namespace kx
