@@ -1,7 +1,16 @@
-// The configuration file reader. (Placeholder until the reader lands.)
+// The configuration file reader: the sysop's fourteen positional lines into DoorConfig. A line
+// that is missing or holds nothing usable leaves its field at the start-up value; nothing read
+// from the file can overrun a field.
 #include "session/config.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "platform/text_file.h"
+#include "session/dropfile.h"
+#include "session/line_reader.h"
+#include "timekeeping/event_log.h"
+#include "ui/screen_kit.h"
 
 namespace kx {
 
@@ -21,6 +30,51 @@ void ResetDoorConfig() {
   doorConfig.forcedBaud = -1;
 }
 
-bool CFGread(const char*) { return true; }
+namespace {
+
+// Reads the lines in their order and stops at the end of the file, so the lines a short file
+// lacks keep their start-up values; true when all fourteen were there. Lines 3 and 4 are read
+// and not used. The game parameter line 12 is read straight into its field, line end and all,
+// in a piece of the field's size: a longer line spills its tail into line 13.
+bool ReadConfigLines(platform::TextFile& file) {
+  DoorConfig& c = doorConfig;
+  char reservedWord[80];
+  std::int16_t reservedNumber = 0;
+  return ReadLineAsText(file, c.bbsName, sizeof c.bbsName) &&
+         ReadLineAsText(file, c.sysopName, sizeof c.sysopName) &&
+         ReadLineAsWord(file, reservedWord, sizeof reservedWord) &&
+         ReadLineAsDecimal(file, reservedNumber) &&
+         ReadLineAsWord(file, c.dropFilePath, sizeof c.dropFilePath) &&
+         ReadLineAsWord(file, c.reportBase, sizeof c.reportBase) &&
+         ReadLineAsWord(file, c.winnersBase, sizeof c.winnersBase) &&
+         ReadLineAsWord(file, c.exitScreenFile, sizeof c.exitScreenFile) &&
+         ReadLineAsDecimal(file, c.playsPerDay) && ReadLineAsDecimal(file, c.doorMinutes) &&
+         ReadLineAsHex(file, c.options) &&
+         ReadLinePiece(file, c.gameParamLine, sizeof c.gameParamLine) &&
+         ReadLineAsDecimal(file, c.maxTurns) && ReadLineAsDecimal(file, c.forcedBaud);
+}
+
+// A forced speed counts only when it is one of the speeds of the table.
+bool IsTableSpeed(std::int16_t baud) {
+  for (std::int16_t speed : BaudTable)
+    if (speed == baud) return true;
+  return false;
+}
+
+}  // namespace
+
+bool CFGread(const char* path) {
+  platform::TextFile file;
+  if (!platform::OpenText(file, path, platform::OpenMode::kRead)) {
+    char message[kTextBufferSize];
+    std::snprintf(message, sizeof message, "[CFGread] Cannot open file [%s].", path);
+    LogEvent(message);
+    return false;
+  }
+  ReadConfigLines(file);
+  if (IsTableSpeed(doorConfig.forcedBaud)) callerInfo.baudRate = doorConfig.forcedBaud;
+  platform::CloseText(file);
+  return true;
+}
 
 }  // namespace kx

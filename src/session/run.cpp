@@ -102,11 +102,27 @@ void SetUpCallerMode() {
   if (doorConfig.options & OPT_LOGCALLS) LogEvent(nullptr);
 }
 
-// "/REPORT": the game report bulletins are written from the stored game, and the run ends.
-[[noreturn]] void RewriteReportsAndEnd() {
-  DBread();
+void MaintainNow() {
+  game.header.lastMaintDate = DateStampNow();
+  game.header.lastMaintTime = TimeStampNow();
+  DailyMaintenance();
   Report(0);
   Report(1);
+  for (PlayerRecord& player : game.players) player.playsLeft = doorConfig.playsPerDay;
+  DBwrit();
+}
+
+// "/REPORT": the game report bulletins are written from the stored game, and the run ends
+// without a caller. With "/UPDATE" the daily turn is taken first (which writes the bulletins
+// and saves the game), so a nightly event can move the game on when no one calls.
+[[noreturn]] void RewriteReportsAndEnd(const Switches& switches) {
+  DBread();
+  if (switches.update) {
+    MaintainNow();
+  } else {
+    Report(0);
+    Report(1);
+  }
   SessionEnd();
 }
 
@@ -133,13 +149,7 @@ void RecycleFinishedGame(const Switches& switches) {
 
 void MaintainWhenDue(const Switches& switches) {
   if (!switches.update && runState.startDate.day == game.header.lastMaintDate.day) return;
-  game.header.lastMaintDate = DateStampNow();
-  game.header.lastMaintTime = TimeStampNow();
-  DailyMaintenance();
-  Report(0);
-  Report(1);
-  for (PlayerRecord& player : game.players) player.playsLeft = doorConfig.playsPerDay;
-  DBwrit();
+  MaintainNow();
 }
 
 void StampLastPlayed() {
@@ -233,7 +243,7 @@ void RunDoor(int argc, char** argv) {
   Switches switches = ScanSwitches(argc, argv);
   runState.sysopMode = switches.sysop;
   if (!CFGread(ConfigPath(argc, argv))) platform::EndProcess(0);
-  if (switches.report) RewriteReportsAndEnd();
+  if (switches.report) RewriteReportsAndEnd(switches);
   if (switches.sysop) {
     SetUpSysopMode();
   } else {

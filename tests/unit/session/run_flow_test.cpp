@@ -291,6 +291,17 @@ TEST_F(RunFlow, ReportSwitchRewritesTheGameReportAndEnds) {
   EXPECT_EQ(fake.console.output, "");
 }
 
+TEST_F(RunFlow, ReportWithUpdateTakesTheDailyTurnWithoutACaller) {
+  Configure(Settings{.playsPerDay = 3});
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  ASSERT_EQ(Run({"/report", "/update"}, ""), 0);
+  GameState state = Stored();
+  EXPECT_EQ(state.header.turn, 1);
+  EXPECT_EQ(state.players[0].playsLeft, 3);
+  EXPECT_NE(fake.ReadFile("KULVARPT.BBS").find("Turn: 1"), std::string::npos);
+  EXPECT_EQ(fake.console.output.find("Enter option?"), std::string::npos);
+}
+
 TEST_F(RunFlow, EverySaveOfARunLeavesTheOldGameOrANewOneWhole) {
   ASSERT_EQ(Run({}, kQuickDay), 0);
   const std::string old = fake.ReadFile("KULVA.DAT");

@@ -1,0 +1,130 @@
+// Line pieces, whole lines, words and numbers of the door's positional text files.
+#include "session/line_reader.h"
+
+#include <cstring>
+
+namespace kx {
+namespace {
+
+// The white space of the C locale: blank, tab, line feed, vertical tab, form feed, return.
+bool IsWhite(char ch) {
+  return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+const char* SkipWhite(const char* text) {
+  while (IsWhite(*text)) ++text;
+  return text;
+}
+
+// The value of a digit in base 10 or 16, or -1 when `ch` is not one.
+int DigitValue(char ch, int base) {
+  int digit = -1;
+  if (ch >= '0' && ch <= '9') digit = ch - '0';
+  if (ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
+  return digit < base ? digit : -1;
+}
+
+// Reads the digits at `text` in `base`, the magnitude held at `cap` once it passes it.
+// False when there is no digit.
+bool ReadMagnitude(const char* text, int base, long cap, long& magnitude) {
+  if (DigitValue(*text, base) < 0) return false;
+  magnitude = 0;
+  for (int digit; (digit = DigitValue(*text, base)) >= 0; ++text) {
+    magnitude = magnitude * base + digit;
+    if (magnitude > cap) magnitude = cap;
+  }
+  return true;
+}
+
+// Reads an optional sign; true when it is a minus.
+bool ReadSign(const char*& text) {
+  bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  return negative;
+}
+
+}  // namespace
+
+bool ReadLinePiece(platform::TextFile& file, char* line, std::size_t size) {
+  char piece[kLinePiece] = {};
+  if (size > sizeof piece) size = sizeof piece;
+  if (!platform::ReadTextLine(file, piece, size)) return false;
+  // The piece may hold NUL bytes; its length is what was read up to the line end.
+  std::memcpy(line, piece, size);
+  return true;
+}
+
+void CopyWholeLine(char* field, std::size_t size, const char* line) {
+  if (size == 0) return;
+  std::size_t length = 0;
+  while (length + 1 < size && line[length] != '\0' && line[length] != '\n') ++length;
+  std::memcpy(field, line, length);
+  field[length] = '\0';
+}
+
+bool ReadWord(const char* text, char* word, std::size_t size) {
+  text = SkipWhite(text);
+  if (*text == '\0' || size == 0) return false;
+  std::size_t length = 0;
+  while (length + 1 < size && text[length] != '\0' && !IsWhite(text[length])) ++length;
+  std::memcpy(word, text, length);
+  word[length] = '\0';
+  return true;
+}
+
+bool ReadDecimal(const char* text, std::int16_t& value) {
+  text = SkipWhite(text);
+  bool negative = ReadSign(text);
+  long magnitude;
+  if (!ReadMagnitude(text, 10, negative ? 32768 : 32767, magnitude)) return false;
+  value = static_cast<std::int16_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+bool ReadHex(const char* text, std::uint16_t& value) {
+  text = SkipWhite(text);
+  bool negative = ReadSign(text);
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], 16) >= 0)
+    text += 2;
+  long magnitude;
+  if (!ReadMagnitude(text, 16, 0xFFFF, magnitude)) return false;
+  if (negative) magnitude = (0x10000 - magnitude) & 0xFFFF;
+  value = static_cast<std::uint16_t>(magnitude);
+  return true;
+}
+
+bool SkipLine(platform::TextFile& file) {
+  char line[kLinePiece];
+  return ReadLinePiece(file, line, sizeof line);
+}
+
+bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size) {
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  CopyWholeLine(field, size, line);
+  return true;
+}
+
+bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size) {
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  ReadWord(line, field, size);
+  return true;
+}
+
+bool ReadLineAsDecimal(platform::TextFile& file, std::int16_t& value) {
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  ReadDecimal(line, value);
+  return true;
+}
+
+bool ReadLineAsHex(platform::TextFile& file, std::uint16_t& value) {
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  ReadHex(line, value);
+  return true;
+}
+
+}  // namespace kx

@@ -1,0 +1,49 @@
+// Reading the positional text files of the door (the configuration and the drop file): one
+// line piece at a time, and the whole line, a word or a number taken from it into a bounded
+// field. Nothing here ever writes past a field, whatever the file holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/text_file.h"
+
+namespace kx {
+
+// A line is read in pieces of at most 165 characters with its line end; a longer line is split
+// and its tail is read as the next line.
+constexpr std::size_t kLinePiece = 166;
+
+// Reads the next line piece into `line` (at most size - 1 characters and a zero, the line end
+// "\n" kept). False at the end of the file, and then `line` is left as it was.
+bool ReadLinePiece(platform::TextFile& file, char* line, std::size_t size);
+
+// The next line of `file` read as one kind of value. Each returns false, with nothing changed,
+// at the end of the file; a line that does not hold the value leaves the field as it was.
+bool SkipLine(platform::TextFile& file);
+bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size);
+bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size);
+bool ReadLineAsDecimal(platform::TextFile& file, std::int16_t& value);
+bool ReadLineAsHex(platform::TextFile& file, std::uint16_t& value);
+
+// Copies `line` up to, but not including, its line end (or a NUL byte in it) into `field` of
+// `size` bytes, cut to size - 1 characters.
+void CopyWholeLine(char* field, std::size_t size, const char* line);
+
+// Skips the white space at the start of `text` and copies the characters up to the next white
+// space into `word` of `size` bytes, cut to size - 1 characters. False, with `word` unchanged,
+// when there is no word.
+bool ReadWord(const char* text, char* word, std::size_t size);
+
+// Reads a decimal number with an optional sign after the white space at the start of `text`,
+// stopping at the first character that cannot continue it. A number beyond the 16-bit range
+// gives the nearest end of the range (-32768 or 32767). False, with `value` unchanged, when no
+// digit follows.
+bool ReadDecimal(const char* text, std::int16_t& value);
+
+// Reads a hexadecimal number (optional sign, optional "0x") after the white space at the start
+// of `text`. A number above FFFF gives FFFF; a minus sign negates it modulo 10000 hex, as for
+// any unsigned 16-bit word. False, with `value` unchanged, when no hexadecimal digit follows.
+bool ReadHex(const char* text, std::uint16_t& value);
+
+}  // namespace kx

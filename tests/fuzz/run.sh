@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of the file readers with clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer over the whole core library) and runs each for a short time.
+# Exits non-zero when a target crashes. Without clang++ it says so and succeeds.
+#
+#   tests/fuzz/run.sh [build directory]     (default: build-fuzz; KX_FUZZ_SECONDS, default 20)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ not found; the fuzz targets are skipped"
+  exit 0
+fi
+
+build=${1:-build-fuzz}
+seconds=${KX_FUZZ_SECONDS:-20}
+targets=(fuzz_config fuzz_dropfile)
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=ON -DKX_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="$flags"
+cmake --build "$build" -j"$jobs" --target "${targets[@]}"
+
+# Seeds: a whole configuration and a whole drop file, so the runs reach the last lines at once.
+seeds="$build/fuzz-seeds"
+mkdir -p "$seeds/fuzz_config" "$seeds/fuzz_dropfile"
+printf 'Test BBS\r\nSysop\r\nX\r\n0\r\nCALLINFO.BBS\r\nKULVARPT\r\nKULVAWIN\r\nORVANDE.BYE\r\n3\r\n15\r\n3F\r\n5 10 15 0 500\r\n30\r\n9600\r\n' \
+  >"$seeds/fuzz_config/full.cfg"
+{
+  printf '\000JOHN CALLER\n3\n\n\n40\nCOLOR\n'
+  for _ in $(seq 7 22); do printf '0\n'; done
+  printf '24\n\n\n\n\nREMOTE\nCOM2\n'
+} >"$seeds/fuzz_dropfile/full.bbs"
+
+status=0
+for target in "${targets[@]}"; do
+  corpus="$build/fuzz-corpus/$target"
+  mkdir -p "$corpus"
+  echo "fuzz: $target for $seconds seconds"
+  if ! ASAN_OPTIONS=detect_leaks=1 "$build/$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/" "$corpus" "$seeds/$target"; then
+    echo "fuzz: $target crashed; the input is in $build/"
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,311 @@
+// The drop file reader: a table of drop files against the CallerInfo they give, how a forced
+// speed of the configuration meets the drop file's speed, the file that cannot be opened and
+// its log line, and files of junk that must not overrun a field.
+#include "session/dropfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "session/config.h"
+#include "session/run.h"
+#include "support/fake_platform.h"
+
+namespace kx::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A complete drop file of 29 lines; the lines the door skips hold text that would change a
+// field if it were read in the wrong place.
+Lines FullLines() {
+  Lines lines(29, "1 REMOTE COLOR");
+  lines[0] = "JOHN CALLER";
+  lines[1] = "3";
+  lines[4] = "40";
+  lines[5] = "COLOR";
+  lines[22] = "24";
+  lines[27] = "REMOTE";
+  lines[28] = "COM2";
+  return lines;
+}
+
+std::string Join(const Lines& lines, const std::string& end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+// The full file with line `number` (counted from 1) replaced.
+std::string FullWith(int number, const std::string& text) {
+  Lines lines = FullLines();
+  lines[number - 1] = text;
+  return Join(lines);
+}
+
+std::string FirstLines(int count) {
+  Lines lines = FullLines();
+  lines.resize(count);
+  return Join(lines);
+}
+
+// The start-up values, leaving the caller in use as he is.
+CallerInfo StartUp() {
+  CallerInfo inUse = callerInfo;
+  ResetCallerInfo();
+  CallerInfo startUp = callerInfo;
+  callerInfo = inUse;
+  return startUp;
+}
+
+// What the full file gives.
+CallerInfo FullResult() {
+  CallerInfo c = StartUp();
+  std::strcpy(c.callerName, "JOHN CALLER");
+  c.baudRate = 9600;
+  c.minutesLeft = 40;
+  c.ansi = true;
+  c.screenLines = 24;
+  c.remote = true;
+  std::strcpy(c.portName, "COM2");
+  c.portNumber = 2;
+  return c;
+}
+
+CallerInfo FullResultWith(const std::function<void(CallerInfo&)>& change) {
+  CallerInfo c = FullResult();
+  change(c);
+  return c;
+}
+
+void ExpectCaller(const CallerInfo& want) {
+  const CallerInfo& got = callerInfo;
+  EXPECT_STREQ(got.callerName, want.callerName);
+  EXPECT_EQ(got.baudRate, want.baudRate);
+  EXPECT_EQ(got.minutesLeft, want.minutesLeft);
+  EXPECT_EQ(got.ansi, want.ansi);
+  EXPECT_EQ(got.screenLines, want.screenLines);
+  EXPECT_EQ(got.remote, want.remote);
+  EXPECT_STREQ(got.portName, want.portName);
+  EXPECT_EQ(got.portNumber, want.portNumber);
+}
+
+struct DropCase {
+  const char* name;
+  std::string file;
+  CallerInfo want;
+};
+
+void PrintTo(const DropCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+DropCase Speed(const char* name, const char* line, std::int16_t baud) {
+  return {name, FullWith(2, line), FullResultWith([=](CallerInfo& c) { c.baudRate = baud; })};
+}
+
+DropCase Colour(const char* name, const char* line, bool ansi) {
+  return {name, FullWith(6, line), FullResultWith([=](CallerInfo& c) { c.ansi = ansi; })};
+}
+
+DropCase LineKind(const char* name, const char* line, bool remote) {
+  return {name, FullWith(28, line), FullResultWith([=](CallerInfo& c) { c.remote = remote; })};
+}
+
+DropCase Port(const char* name, const char* line, const char* portName, std::int16_t number,
+              bool remote) {
+  return {name, FullWith(29, line), FullResultWith([=](CallerInfo& c) {
+            std::strcpy(c.portName, portName);
+            c.portNumber = number;
+            c.remote = remote;
+          })};
+}
+
+std::vector<DropCase> DropCases() {
+  const std::string name31(31, 'N');
+  std::string crOnly = Join(FullLines(), "\r");
+  return {
+      {"CrLfLineEnds", Join(FullLines()), FullResult()},
+      {"LfOnlyLineEnds", Join(FullLines(), "\n"), FullResult()},
+      {"NameOf31Characters", FullWith(1, name31),
+       FullResultWith([&](CallerInfo& c) { std::strcpy(c.callerName, name31.c_str()); })},
+      {"NameOf32CharactersIsCut", FullWith(1, name31 + "X"),
+       FullResultWith([&](CallerInfo& c) { std::strcpy(c.callerName, name31.c_str()); })},
+      {"EmptyName", FullWith(1, ""), FullResultWith([](CallerInfo& c) { c.callerName[0] = 0; })},
+      {"BlanksInTheNameKept", FullWith(1, " Spore  Lord "),
+       FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, " Spore  Lord "); })},
+      Speed("SpeedIndex0", "0", 2400),
+      Speed("SpeedIndex1", "1", 300),
+      Speed("SpeedIndex2", " 2", 1200),
+      Speed("SpeedIndex4", "4", 19200),
+      Speed("SpeedCode5LocalCaller", "5", 2400),
+      Speed("SpeedCode6", "6", 2400),
+      Speed("SpeedCode7AnyOtherSpeed", "7", 2400),
+      Speed("NegativeSpeedIndex", "-1", 2400),
+      Speed("HugeSpeedIndex", "99999999", 2400),
+      Speed("SpeedLineWithoutNumber", "fast", 2400),
+      {"MinutesWithoutNumber", FullWith(5, "lots"),
+       FullResultWith([](CallerInfo& c) { c.minutesLeft = 0; })},
+      {"TooManyMinutesSaturate", FullWith(5, "100000"),
+       FullResultWith([](CallerInfo& c) { c.minutesLeft = 32767; })},
+      Colour("ColourInLowerCase", "color", true),
+      Colour("ColourInMixedCase", "  CoLoR  ", true),
+      Colour("LongerWordBeginningWithColour", "COLORS", true),
+      Colour("OtherWordIsNoColour", "MONO", false),
+      Colour("ShorterWordIsNoColour", "COLO", false),
+      Colour("EmptyColourLineKeepsColour", "", true),
+      {"ScreenLinesWithoutNumber", FullWith(23, "many"),
+       FullResultWith([](CallerInfo& c) { c.screenLines = 23; })},
+      LineKind("RemoteInLowerCase", "remote", true),
+      LineKind("LongerWordBeginningWithRemote", "ReMoTeLy", true),
+      LineKind("LocalCaller", "LOCAL", false),
+      LineKind("ShorterWordIsLocal", "REMOT", false),
+      LineKind("EmptyLineKindIsLocal", "", false),
+      Port("Com3", "  COM3", "COM3", 3, true),
+      Port("Com12ReadsFourCharacters", "COM12", "COM1", 1, true),
+      Port("Com0WithRemoteIsLocal", "COM0", "COM0", 0, false),
+      Port("EmptyPortLineKeepsCom1", "", "COM1", 1, true),
+      Port("PortWordTooShortForADigit", "CO", "CO", 0, false),
+      Port("PortWordWithoutADigit", "COMX", "COMX", 0, false),
+      Port("AnyThreeCharactersBeforeTheDigit", "TTY5", "TTY5", 5, true),
+      Port("DevicePathIsNoPort", "/dev/ttyS0", "/dev", 0, false),
+      {"LinesAfterThe29thAreNotRead", Join(FullLines()) + "COM4\r\nmore\r\n", FullResult()},
+      {"EmptyFileKeepsEveryStartUpValue", "", StartUp()},
+      {"OnlyTheNameLine", FirstLines(1),
+       [] {
+         CallerInfo c = StartUp();
+         std::strcpy(c.callerName, "JOHN CALLER");
+         return c;
+       }()},
+      {"FileEndingAfterTheColourLine", FirstLines(6), FullResultWith([](CallerInfo& c) {
+         c.screenLines = 23;
+         c.remote = false;
+         std::strcpy(c.portName, "COM1");
+         c.portNumber = 0;
+       })},
+      // Without its port line a remote caller has no port and is served at the local console.
+      {"FileEndingBeforeThePortLine", FirstLines(28), FullResultWith([](CallerInfo& c) {
+         c.remote = false;
+         std::strcpy(c.portName, "COM1");
+         c.portNumber = 0;
+       })},
+      {"CtrlZEndsTheFile", FirstLines(5) + "\x1A" + Join({"MONO"}),
+       FullResultWith([](CallerInfo& c) {
+         c.screenLines = 23;
+         c.remote = false;
+         std::strcpy(c.portName, "COM1");
+         c.portNumber = 0;
+       })},
+      {"NulByteEndsTheName", FullWith(1, std::string("JOHN\0CALLER", 11)),
+       FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, "JOHN"); })},
+      // Carriage returns alone end no line: the whole file is the name line.
+      {"CarriageReturnsAloneEndNoLine", crOnly,
+       [&] {
+         CallerInfo c = StartUp();
+         std::strcpy(c.callerName, crOnly.substr(0, 31).c_str());
+         return c;
+       }()},
+  };
+}
+
+class BBSreadTable : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(BBSreadTable, GivesTheCaller) {
+  FakePlatform fake;
+  const DropCase& row = GetParam();
+  fake.WriteFile("CALLINFO.BBS", row.file);
+  EXPECT_TRUE(BBSread());
+  ExpectCaller(row.want);
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BBSreadTable, ::testing::ValuesIn(DropCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Line 14 of the configuration against the drop file's speed index 4 (19200): a speed of the
+// table wins and the drop file's line is not read, any other forced speed gives 2400, and none
+// leaves the speed to the drop file.
+TEST(BBSread, ForcedSpeedOfTheConfigurationMeetsTheDropFile) {
+  struct Row {
+    const char* line14;
+    std::int16_t baud;
+  };
+  for (Row row : {Row{"9600", 9600}, Row{"1200", 1200}, Row{"4800", 2400}, Row{"1", 2400},
+                  Row{"0", 19200}, Row{"-5", 19200}, Row{"", 19200}}) {
+    SCOPED_TRACE(row.line14);
+    FakePlatform fake;
+    std::string config = "BBS\nSysop\nX\n0\nCALLINFO.BBS\nR\nW\nE\n0\n15\n0\n0 0 0 0 0\n0\n";
+    fake.WriteFile("KULVA.CFG", config + row.line14 + "\n");
+    fake.WriteFile("CALLINFO.BBS", FullWith(2, "4"));
+    ASSERT_TRUE(CFGread("KULVA.CFG"));
+    ASSERT_TRUE(BBSread());
+    EXPECT_EQ(callerInfo.baudRate, row.baud);
+  }
+}
+
+TEST(BBSread, ReadsTheConfiguredPath) {
+  FakePlatform fake;
+  std::filesystem::create_directory("DOORS");
+  fake.WriteFile("DOORS/DORINFO.DEF", Join(FullLines()));
+  std::strcpy(doorConfig.dropFilePath, "DOORS/DORINFO.DEF");
+  EXPECT_TRUE(BBSread());
+  ExpectCaller(FullResult());
+}
+
+// The file cannot be opened: one log entry with the start-up caller and the path, nothing of
+// the caller changed, false.
+TEST(BBSread, FileThatCannotBeOpenedIsLogged) {
+  for (const char* path : {"CALLINFO.BBS", "DROPS"}) {
+    SCOPED_TRACE(path);
+    FakePlatform fake;
+    std::filesystem::create_directory("DROPS");  // a directory is no drop file
+    std::strcpy(doorConfig.dropFilePath, path);
+    doorConfig.options = 0x27;
+    runState.runStart = fake.clock.CalendarSeconds();
+    runState.startTime.hour = 9;
+    runState.startTime.minute = 30;
+    EXPECT_FALSE(BBSread());
+    ExpectCaller(StartUp());
+    EXPECT_EQ(fake.ReadFile("KULVA.ERR"),
+              "File Created: File missing [07-Mar-1991 09:30 0027]\r\n"
+              "UNKNOWN [COM1 2400 07-Mar-1991 09:30 0027] rem=00:00.0\r\n"
+              "[BBSread] Cannot open file [" +
+                  std::string(path) + "].  Abort.\r\n");
+  }
+}
+
+std::string Junk(unsigned seed, std::size_t size) {
+  std::string bytes;
+  for (std::size_t i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char byte = static_cast<char>((seed >> 16) & 0xFF);
+    if (byte == '\x1A') byte = (seed & 0x100) ? '\n' : '\0';  // a Ctrl-Z would end it early
+    bytes += byte;
+  }
+  return bytes;
+}
+
+TEST(BBSread, JunkNeverOverrunsAField) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    FakePlatform fake;
+    fake.WriteFile("CALLINFO.BBS", Junk(seed, 64 + seed * 97));
+    EXPECT_TRUE(BBSread());
+    const CallerInfo& c = callerInfo;
+    EXPECT_LT(strnlen(c.callerName, sizeof c.callerName), sizeof c.callerName);
+    EXPECT_LE(std::strlen(c.portName), 4u);
+    EXPECT_NE(c.portName[0], '\0');
+    EXPECT_TRUE(c.baudRate == 300 || c.baudRate == 1200 || c.baudRate == 2400 ||
+                c.baudRate == 9600 || c.baudRate == 19200);
+    EXPECT_TRUE(c.portNumber >= 0 && c.portNumber <= 9);
+    EXPECT_TRUE(!c.remote || c.portNumber != 0);
+  }
+}
+
+}  // namespace
+}  // namespace kx::testing
