@@ -1,0 +1,168 @@
+// Whole runs of the real program over pseudo-terminals: a remote caller on a line linked as
+// COM1 with the sysop's console beside it, and the sysop at a terminal of his own.
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/pty_session.h"
+
+namespace kx::testing {
+namespace {
+
+constexpr int kWait = 5000;  // milliseconds for any one screen to arrive
+
+std::string Config(const char* options) {
+  return std::string("E2E Test BBS\r\nSysop Sam\r\nWORD\r\n0\r\nCALLINFO.BBS\r\nKULVARPT\r\n") +
+         "KULVAWIN\r\nORVANDE.BYE\r\n-1\r\n15\r\n" + options + "\r\n5 3 4 0 150\r\n-1\r\n0\r\n";
+}
+
+std::string RemoteDropFile(const char* name) {
+  std::vector<std::string> lines(29, "0");
+  lines[0] = name;
+  lines[1] = "3";
+  lines[4] = "40";
+  lines[5] = "COLOR";
+  lines[22] = "23";
+  lines[27] = "REMOTE";
+  lines[28] = "COM1";
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+class Door : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kultivax-e2e-XXXXXX";
+    dir = mkdtemp(pattern);
+    Write("ORVANDE.BYE", "\x1b[1;32mSee you tomorrow!\x1b[0m\r\n\x1a");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  std::int16_t Word(const std::string& bytes, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                     (static_cast<unsigned char>(bytes[at + 1]) << 8));
+  }
+
+  // Starts a remote caller's run: the door's console on one terminal, his line on another.
+  void StartRemoteCaller() {
+    Write("KULVA.CFG", Config("27"));
+    Write("CALLINFO.BBS", RemoteDropFile("Remote Rita"));
+    ASSERT_TRUE(line.Open(dir, 1));
+    ASSERT_TRUE(console.Start(KX_BINARY, {}, dir));
+  }
+  // The caller passes the title and reaches the menu.
+  void ReachTheMenu() {
+    ASSERT_TRUE(line.ReadUntil("key to continue...", kWait)) << line.Output();
+    ASSERT_TRUE(line.Send(" "));
+    ASSERT_TRUE(line.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWait)) << line.Output();
+  }
+  void Answer(const std::string& prompt, const std::string& reply) {
+    ASSERT_TRUE(line.ReadUntil(prompt, kWait)) << line.Output();
+    ASSERT_TRUE(line.Send(reply));
+  }
+
+  std::string dir;
+  PtyLine line;
+  PtySession console;
+};
+
+TEST_F(Door, RemoteCallerPlaysHisDayAndTheLineStaysUp) {
+  StartRemoteCaller();
+  ReachTheMenu();
+  ASSERT_TRUE(line.Send("d"));
+  Answer("Enter ROW? (0..14) ", "5\r");
+  Answer("Enter COLUMN? (0..40) ", "10\r");
+  Answer("Enter option? (CDFHMQRSVW!?) ", "Q");
+  Answer("Return to BBS? (Yes,[No]) ", "y");
+  ASSERT_TRUE(line.ReadUntil("See you tomorrow!", kWait)) << line.Output();
+  Answer("key to continue...", " ");
+  ASSERT_TRUE(line.ReadUntil("E2E Test BBS", kWait)) << line.Output();
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  EXPECT_TRUE(line.LinesLeftUp());
+
+  // The deposit at row 5, column 10 was drawn on his screen in his letter.
+  EXPECT_NE(line.Output().find("\x1b[9;15HA"), std::string::npos);
+  std::string game = Read("KULVA.DAT");
+  ASSERT_EQ(game.size(), 4100u);
+  EXPECT_EQ(Word(game, 8), 1);
+  EXPECT_EQ(Word(game, 20 + (5 * 41 + 10) * 4 + 2), 0);  // the square is slot 0's
+  EXPECT_EQ(game.substr(2480, 12), std::string("Remote Rita\0", 12));
+  EXPECT_EQ(Word(game, 2480 + 44), 1);   // onboard
+  EXPECT_EQ(Word(game, 2480 + 46), 14);  // reserve
+  EXPECT_NE(Read("KULVARPT.BBS").find("[A]   Remote Rita"), std::string::npos);
+  std::string log = Read("KULVA.ERR");
+  EXPECT_NE(log.find("\r\nRemote Rita [COM1 9600 "), std::string::npos);
+  // The sysop watched it on the status screen.
+  EXPECT_NE(console.Output().find("Remote Rita"), std::string::npos);
+  EXPECT_NE(console.Output().find("Press [ESCAPE] to terminate user."), std::string::npos);
+}
+
+TEST_F(Door, CallerWhoHangsUpIsLoggedAndHisGameSaved) {
+  StartRemoteCaller();
+  ReachTheMenu();
+  line.Close();
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  EXPECT_NE(Read("KULVA.ERR").find("[INPT] Dropped carrier! [10:80/"), std::string::npos)
+      << Read("KULVA.ERR");
+  std::string game = Read("KULVA.DAT");
+  ASSERT_EQ(game.size(), 4100u);
+  EXPECT_EQ(game.substr(2480, 12), std::string("Remote Rita\0", 12));
+}
+
+TEST_F(Door, SysopsEscapeEndsTheCallersRun) {
+  StartRemoteCaller();
+  ReachTheMenu();
+  ASSERT_TRUE(console.Send("\x1b"));
+  ASSERT_TRUE(line.ReadUntil(" SYSOP EMERGENCY TERMINATION ", kWait)) << line.Output();
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  EXPECT_NE(Read("KULVA.ERR").find("\r\nSysop Termination!!\r\n"), std::string::npos);
+  EXPECT_EQ(Read("KULVA.DAT").size(), 4100u);
+}
+
+TEST_F(Door, SysopAtAModernTerminalSeesFramesAndGetsHisTerminalBack) {
+  Write("KULVA.CFG", Config("27"));
+  ASSERT_TRUE(console.Start(KX_BINARY, {"/sysop", "/utf8"}, dir));
+  ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
+  ASSERT_TRUE(console.Send(" "));
+  ASSERT_TRUE(console.ReadUntil("Enter option?", kWait)) << console.Output();
+  // The map's frame arrives as UTF-8 box drawing, the title's blocks as full blocks.
+  EXPECT_NE(console.Output().find("\u2554"), std::string::npos);
+  EXPECT_NE(console.Output().find("\u2588"), std::string::npos);
+  ASSERT_TRUE(console.Send("\x03"));  // Ctrl-C: the run ends at once, nothing saved
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+}
+
+TEST_F(Door, CtrlCRestoresTheTerminalAndSavesNothing) {
+  Write("KULVA.CFG", Config("27"));
+  ASSERT_TRUE(console.Start(KX_BINARY, {"/SYSOP"}, dir));
+  ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
+  termios during{};
+  ASSERT_EQ(tcgetattr(console.Master(), &during), 0);
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u);  // raw while the door runs
+  ASSERT_TRUE(console.Send("\x03"));
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  termios after{};
+  ASSERT_EQ(tcgetattr(console.Master(), &after), 0);
+  EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/KULVA.DAT"));
+}
+
+}  // namespace
+}  // namespace kx::testing
