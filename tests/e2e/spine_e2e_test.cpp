@@ -124,4 +124,74 @@ TEST_F(GameDirectory, KillingTheProgramNeverLeavesADamagedGame) {
   }
 }
 
+std::string LocalDropFile(const std::string& name) {
+  std::string text = name + "\r\n3\r\n0\r\n0\r\n40\r\nCOLOR\r\n";
+  for (int line = 7; line <= 22; ++line) text += "0\r\n";
+  text += "23\r\n0\r\n0\r\n0\r\n0\r\nLOCAL\r\nCOM1\r\n";
+  return text;
+}
+
+void PutWord(std::string& bytes, std::size_t at, std::int16_t value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+class TurnedAway : public GameDirectory {
+ protected:
+  void SetUp() override {
+    GameDirectory::SetUp();
+    Write("KULVA.CFG", std::string(kConfig).replace(std::string(kConfig).find("\r\n-1\r\n15"), 10,
+                                                    "\r\n1\r\n15"));
+    Write("CALLINFO.BBS", LocalDropFile("Local Lou"));
+    ASSERT_EQ(Run({}, " QY "), 0);  // Lou's first play of the day
+  }
+};
+
+TEST_F(TurnedAway, CallerOverHisPlaysIsRefusedWithTheCountLowered) {
+  ASSERT_EQ(Word(Read("KULVA.DAT"), 2480 + 50), 0);
+  EXPECT_EQ(Run({}, " "), 0);
+  EXPECT_NE(Read(".out").find("You have used your plays for today.  See you again tomorrow!"),
+            std::string::npos);
+  EXPECT_NE(Read("KULVA.ERR").find("\r\nPlay Limit Exceeded\r\n"), std::string::npos);
+  EXPECT_EQ(Word(Read("KULVA.DAT"), 2480 + 50), -1);
+}
+
+TEST_F(TurnedAway, CallerWhoseGermsAreGoneIsRefused) {
+  std::string game = Read("KULVA.DAT");
+  PutWord(game, 2480 + 46, 0);  // reserve
+  PutWord(game, 2480 + 48, 0);  // total
+  Write("KULVA.DAT", game);
+  EXPECT_EQ(Run({}, " "), 0);
+  EXPECT_NE(Read(".out").find("You have been wiped out! Better luck next game."),
+            std::string::npos);
+  EXPECT_NE(Read("KULVA.ERR").find("\r\nPlayer eliminated\r\n"), std::string::npos);
+}
+
+TEST_F(TurnedAway, FullGameSendsThe28thCallerAwayWithoutSaving) {
+  std::string game = Read("KULVA.DAT");
+  PutWord(game, 8, 27);
+  for (int slot = 1; slot < 27; ++slot) {
+    std::string name = "Player " + std::to_string(slot);
+    game.replace(2480 + slot * 60, name.size() + 1, name + '\0');
+  }
+  Write("KULVA.DAT", game);
+  Write("CALLINFO.BBS", LocalDropFile("Newcomer Ned"));
+  EXPECT_EQ(Run({}, " "), 0);
+  EXPECT_NE(Read(".out").find("SORRY!"), std::string::npos);
+  EXPECT_NE(Read(".out").find("The current game is full.  Please try again later."),
+            std::string::npos);
+  EXPECT_NE(Read("KULVA.ERR").find("\r\nGame full\r\n"), std::string::npos);
+  EXPECT_EQ(Read("KULVA.DAT"), game);
+}
+
+TEST_F(GameDirectory, SysopPlaysTheMenuTwice) {
+  Write("KULVA.CFG", kConfig);
+  EXPECT_EQ(Run({"/SYSOP"}, " QYQY  "), 0);
+  std::string out = Read(".out");
+  std::size_t first = out.find("Return to BBS?");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(out.find("Return to BBS?", first + 1), std::string::npos);
+  EXPECT_NE(out.find("We now return"), std::string::npos);
+}
+
 }  // namespace
