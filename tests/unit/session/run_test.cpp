@@ -62,5 +62,29 @@ TEST_F(RunEnd, SaveAfterTheGameIsLoadedWritesIt) {
   EXPECT_EQ(fake.ReadFile("KULVA.DAT").size(), 4100u);
 }
 
+TEST_F(RunEnd, PortThatCannotBeOpenedEndsTheRunWithItsLogLine) {
+  std::snprintf(callerInfo.portName, sizeof callerInfo.portName, "COM2");
+  callerInfo.portNumber = 2;  // the fake machine has only COM1
+  EXPECT_EQ(ExitStatusOf([] { OpenPort(); }), 0);
+  EXPECT_NE(fake.ReadFile("KULVA.ERR").find("\r\nCOM2 comm port failure [2:0/0]\r\n"),
+            std::string::npos);
+}
+
+TEST_F(RunEnd, OpenPortSetsTheLineUpForTheCaller) {
+  callerInfo.portNumber = 1;
+  callerInfo.baudRate = 9600;
+  fake.serial.PeerTypes("line noise from before");
+  OpenPort();
+  const platform::SerialLineParams& line = fake.serial.lastParams;
+  EXPECT_EQ(line.baud, 9600);
+  EXPECT_EQ(line.parity, 0);
+  EXPECT_EQ(line.dataBits, 8);
+  EXPECT_EQ(line.stopBits, 1);
+  EXPECT_EQ(line.ctsFlow, 1);
+  EXPECT_EQ(line.obeyXonXoff + line.sendXonXoff + line.stripBit7 + line.setBit7, 0);
+  EXPECT_EQ(line.breakMs, 250);
+  EXPECT_TRUE(fake.serial.received.empty());
+}
+
 }  // namespace
 }  // namespace kx::testing
