@@ -5,12 +5,10 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/game_files.h"
 #include "support/pty_session.h"
 
 namespace kx::testing {
@@ -18,43 +16,12 @@ namespace {
 
 constexpr int kWait = 5000;  // milliseconds for any one screen to arrive
 
-std::string Config(const char* options) {
-  return std::string("E2E Test BBS\r\nSysop Sam\r\nWORD\r\n0\r\nCALLINFO.BBS\r\nKULVARPT\r\n") +
-         "KULVAWIN\r\nORVANDE.BYE\r\n-1\r\n15\r\n" + options + "\r\n5 3 4 0 150\r\n-1\r\n0\r\n";
-}
-
-std::string RemoteDropFile(const char* name) {
-  std::vector<std::string> lines(29, "0");
-  lines[0] = name;
-  lines[1] = "3";
-  lines[4] = "40";
-  lines[5] = "COLOR";
-  lines[22] = "23";
-  lines[27] = "REMOTE";
-  lines[28] = "COM1";
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 class Door : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kultivax-e2e-XXXXXX";
-    dir = mkdtemp(pattern);
-    Write("ORVANDE.BYE", "\x1b[1;32mSee you tomorrow!\x1b[0m\r\n\x1a");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override { Write("ORVANDE.BYE", "\x1b[1;32mSee you tomorrow!\x1b[0m\r\n\x1a"); }
 
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  void Write(const std::string& name, const std::string& bytes) { game.Write(name, bytes); }
+  std::string Read(const std::string& name) { return game.Read(name); }
   std::int16_t Word(const std::string& bytes, std::size_t at) {
     return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
@@ -62,8 +29,8 @@ class Door : public ::testing::Test {
 
   // Starts a remote caller's run: the door's console on one terminal, his line on another.
   void StartRemoteCaller() {
-    Write("KULVA.CFG", Config("27"));
-    Write("CALLINFO.BBS", RemoteDropFile("Remote Rita"));
+    Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
+    Write("CALLINFO.BBS", DropFileText({.name = "Remote Rita", .remote = true}));
     ASSERT_TRUE(line.Open(dir, 1));
     ASSERT_TRUE(console.Start(KX_BINARY, {}, dir));
   }
@@ -78,7 +45,8 @@ class Door : public ::testing::Test {
     ASSERT_TRUE(line.Send(reply));
   }
 
-  std::string dir;
+  TempGameDirectory game;
+  const std::string& dir = game.Path();
   PtyLine line;
   PtySession console;
 };
@@ -137,7 +105,7 @@ TEST_F(Door, SysopsEscapeEndsTheCallersRun) {
 }
 
 TEST_F(Door, SysopAtAModernTerminalSeesFramesAndGetsHisTerminalBack) {
-  Write("KULVA.CFG", Config("27"));
+  Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
   ASSERT_TRUE(console.Start(KX_BINARY, {"/sysop", "/utf8"}, dir));
   ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
   ASSERT_TRUE(console.Send(" "));
@@ -150,7 +118,7 @@ TEST_F(Door, SysopAtAModernTerminalSeesFramesAndGetsHisTerminalBack) {
 }
 
 TEST_F(Door, CtrlCRestoresTheTerminalAndSavesNothing) {
-  Write("KULVA.CFG", Config("27"));
+  Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
   ASSERT_TRUE(console.Start(KX_BINARY, {"/SYSOP"}, dir));
   ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
   termios during{};
@@ -161,7 +129,7 @@ TEST_F(Door, CtrlCRestoresTheTerminalAndSavesNothing) {
   termios after{};
   ASSERT_EQ(tcgetattr(console.Master(), &after), 0);
   EXPECT_EQ(after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
-  EXPECT_FALSE(std::filesystem::exists(dir + "/KULVA.DAT"));
+  EXPECT_FALSE(game.Exists("KULVA.DAT"));
 }
 
 }  // namespace

@@ -7,37 +7,20 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/game_files.h"
+
 namespace {
 
-constexpr const char* kConfig =
-    "E2E Test BBS\r\nSysop Sam\r\nWORD\r\n0\r\nCALLINFO.BBS\r\nKULVARPT\r\nKULVAWIN\r\n"
-    "ORVANDE.BYE\r\n-1\r\n15\r\n3F\r\n5 3 4 0 150\r\n-1\r\n0\r\n";
+const std::string kConfig = kx::testing::ConfigFileText({.options = "3F"});
 
 class GameDirectory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kultivax-e2e-XXXXXX";
-    dir = mkdtemp(pattern);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  bool Exists(const std::string& name) { return std::filesystem::exists(dir + "/" + name); }
+  void Write(const std::string& name, const std::string& bytes) { game.Write(name, bytes); }
+  std::string Read(const std::string& name) { return game.Read(name); }
+  bool Exists(const std::string& name) { return game.Exists(name); }
 
   // Starts the program in the game directory with `keys` as its standard input.
   pid_t Start(const std::vector<std::string>& arguments, const std::string& keys) {
@@ -65,7 +48,8 @@ class GameDirectory : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string dir;
+  kx::testing::TempGameDirectory game;
+  const std::string& dir = game.Path();
 };
 
 std::int16_t Word(const std::string& bytes, std::size_t at) {
@@ -124,11 +108,8 @@ TEST_F(GameDirectory, KillingTheProgramNeverLeavesADamagedGame) {
   }
 }
 
-std::string LocalDropFile(const std::string& name) {
-  std::string text = name + "\r\n3\r\n0\r\n0\r\n40\r\nCOLOR\r\n";
-  for (int line = 7; line <= 22; ++line) text += "0\r\n";
-  text += "23\r\n0\r\n0\r\n0\r\n0\r\nLOCAL\r\nCOM1\r\n";
-  return text;
+std::string LocalDropFile(const char* name) {
+  return kx::testing::DropFileText({.name = name});
 }
 
 void PutWord(std::string& bytes, std::size_t at, std::int16_t value) {
@@ -139,9 +120,7 @@ void PutWord(std::string& bytes, std::size_t at, std::int16_t value) {
 class TurnedAway : public GameDirectory {
  protected:
   void SetUp() override {
-    GameDirectory::SetUp();
-    Write("KULVA.CFG", std::string(kConfig).replace(std::string(kConfig).find("\r\n-1\r\n15"), 10,
-                                                    "\r\n1\r\n15"));
+    Write("KULVA.CFG", kx::testing::ConfigFileText({.playsPerDay = 1, .options = "3F"}));
     Write("CALLINFO.BBS", LocalDropFile("Local Lou"));
     ASSERT_EQ(Run({}, " QY "), 0);  // Lou's first play of the day
   }

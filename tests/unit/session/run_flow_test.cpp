@@ -9,38 +9,19 @@
 #include "game/database.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
+#include "support/game_files.h"
 
 namespace kx::testing {
 namespace {
 
-struct Settings {
-  int playsPerDay = -1;
-  int doorMinutes = 15;
-  const char* options = "0";
-  int maxTurns = -1;
-};
+using Settings = ConfigSettings;
 
-std::string ConfigFile(const Settings& s) {
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "Test BBS\r\nSysop Sam\r\nWORD\r\n0\r\nCALLINFO.BBS\r\nKULVARPT\r\nKULVAWIN\r\n"
-                "ORVANDE.BYE\r\n%d\r\n%d\r\n%s\r\n5 3 4 0 150\r\n%d\r\n0\r\n",
-                s.playsPerDay, s.doorMinutes, s.options, s.maxTurns);
-  return text;
+std::string ConfigFile(const Settings& settings) {
+  return ConfigFileText(settings);
 }
 
 std::string DropFile(const char* name, int minutesLeft, const char* colour) {
-  std::vector<std::string> lines(29, "0");
-  lines[0] = name;
-  lines[1] = "3";
-  lines[4] = std::to_string(minutesLeft);
-  lines[5] = colour;
-  lines[22] = "23";
-  lines[27] = "LOCAL";
-  lines[28] = "COM1";
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
+  return DropFileText(CallerSettings{.name = name, .minutesLeft = minutesLeft, .colour = colour});
 }
 
 class RunFlow : public ::testing::Test {

@@ -1,0 +1,50 @@
+// The files a game directory holds, written as a sysop and a BBS would write them, and a
+// temporary game directory for the tests that run the real program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kx::testing {
+
+// The lines joined, each followed by `end`.
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& end = "\r\n");
+
+// The settings of KULVA.CFG that tests vary; the other lines are fixed.
+struct ConfigSettings {
+  int playsPerDay = -1;
+  int doorMinutes = 15;
+  const char* options = "0";
+  int maxTurns = -1;
+  const char* bbsName = "Test BBS";
+};
+std::string ConfigFileText(const ConfigSettings& settings);
+
+// The lines of a drop file that tests vary; its other lines hold 0.
+struct CallerSettings {
+  const char* name = "Smith";
+  int minutesLeft = 40;
+  const char* colour = "COLOR";
+  bool remote = false;
+  const char* port = "COM1";
+};
+std::string DropFileText(const CallerSettings& caller);
+
+// A fresh directory under /tmp, removed with everything in it when the object goes.
+class TempGameDirectory {
+ public:
+  TempGameDirectory();
+  ~TempGameDirectory();
+  TempGameDirectory(const TempGameDirectory&) = delete;
+  TempGameDirectory& operator=(const TempGameDirectory&) = delete;
+
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace kx::testing
