@@ -2,6 +2,10 @@
 // terminal in raw mode, serial devices over termios and the process's signals.
 #pragma once
 
+#include <array>
+#include <deque>
+#include <memory>
+
 #include "platform/platform.h"
 
 namespace kx::platform {
@@ -25,8 +29,29 @@ class LinuxConsole : public Console {
   bool Lost() override;
 
  private:
+  static constexpr int kNoByte = -2;
+  static constexpr int kEscape = 0x1B;
+  // A key's escape sequence arrives at once; an ESC with nothing after it for this long is the
+  // ESC key.
+  static constexpr int kSequenceGapMs = 30;
+  // One byte of input, waiting at most timeoutMs (-1: until it comes); kNoByte when none came.
+  int ReadByte(int timeoutMs);
+  // An extended key in the queue of keys read ahead: this flag and its scan code.
+  static constexpr int kExtendedFlag = 0x100;
+  // The next key or extended key, with the line feed of a CR LF line end already read left
+  // out; on a raw terminal a cursor or function key's escape sequence is an extended key.
+  int NextEntry(bool wait);
+  // The next key as the game reads it: an extended key is 0, then its scan code.
+  int NextKey(bool wait);
+  // After ESC on a raw terminal: ESC itself, an extended key, or kNoByte for a key the game
+  // has no use for.
+  int ExtendedKey();
+
   bool utf8_;
   bool lost_ = false;
+  std::deque<int> keys_;  // keys read ahead: by KeyWaiting, or an extended key's scan code
+  int unread_ = kNoByte;  // the byte after an ESC that began no sequence
+  bool skipLineFeed_ = false;
 };
 
 class LinuxSerialLibrary : public SerialLibrary {
@@ -43,6 +68,21 @@ class LinuxSerialLibrary : public SerialLibrary {
   int SetOption(int port, int option, int value) override;
   int Close(int port) override;
   void Pump() override;
+
+  LinuxSerialLibrary();
+  ~LinuxSerialLibrary() override;
+  LinuxSerialLibrary(const LinuxSerialLibrary&) = delete;
+  LinuxSerialLibrary& operator=(const LinuxSerialLibrary&) = delete;
+
+  // Ports 1 to kMaxPorts can be opened.
+  static constexpr int kMaxPorts = 64;
+
+ private:
+  struct Line;
+  // The open line of a port number, or nullptr.
+  Line* Find(int port);
+
+  std::array<std::unique_ptr<Line>, kMaxPorts> lines_;
 };
 
 class LinuxProcess : public Process {

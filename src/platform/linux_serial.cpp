@@ -1,34 +1,424 @@
-// Serial ports over termios. (Placeholder: no port can be opened yet.)
+// Serial ports over termios. The receive and transmit queues live here, as they did in the
+// interrupt-driven library of the PC; every call, and Pump at every tick of a wait, moves bytes
+// between the queues and the device with non-blocking reads and writes.
+//
+// Output is handed to the kernel only while its own output queue is short (about two ticks of
+// the line's speed), so the bytes waiting to leave stay countable: SerialOutQueued is what the
+// layer holds plus what the kernel still has to send, and a drained queue means the bytes have
+// left the port. Input is taken from the kernel only as far as the receive queue has room; the
+// rest waits in the kernel (which holds the sender back with RTS when flow control is on)
+// instead of being lost.
+//
+// A device that reports no modem lines is a pseudo-terminal: its carrier is "the other side is
+// still open", and what the kernel holds for it has already reached the other side.
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+
 #include "platform/linux_platform.h"
 
 namespace kx::platform {
+namespace {
 
-int LinuxSerialLibrary::Open(int, int, int) { return kSerialNoSuchPort; }
-int LinuxSerialLibrary::SetLine(int, const SerialLineParams&) { return kSerialNotOpen; }
-int LinuxSerialLibrary::PurgeIn(int) { return kSerialNotOpen; }
-int LinuxSerialLibrary::PurgeOut(int) { return kSerialNotOpen; }
-int LinuxSerialLibrary::OutQueued(int, int& count) {
+// Status numbers of a line setting out of range.
+constexpr int kBadBaud = 14;
+constexpr int kBadParity = 24;
+constexpr int kBadDataBits = 34;
+constexpr int kBadStopBits = 44;
+constexpr int kBadObeyXonXoff = 54;
+constexpr int kBadSendXonXoff = 64;
+constexpr int kBadStripBit7 = 74;
+constexpr int kBadSetBit7 = 84;
+constexpr int kBadCtsFlow = 94;
+constexpr int kBadBreak = 104;
+
+// Line status bits: transmit holding register empty, transmitter empty.
+constexpr int kLineHoldingEmpty = 0x20;
+constexpr int kLineTransmitterEmpty = 0x40;
+// Modem status bits.
+constexpr int kModemCts = 0x10;
+constexpr int kModemDsr = 0x20;
+constexpr int kModemRing = 0x40;
+
+// The fewest bytes handed to the kernel at a time, whatever the speed.
+constexpr int kKernelQueueFloor = 16;
+
+struct Speed {
+  int baud;
+  speed_t code;
+};
+
+constexpr Speed kListedSpeeds[] = {{110, B110},   {150, B150},   {300, B300},
+                                   {600, B600},   {1200, B1200}, {2400, B2400},
+                                   {4800, B4800}, {9600, B9600}, {19200, B19200}};
+constexpr Speed kOtherSpeeds[] = {{38400, B38400}, {57600, B57600}, {115200, B115200}};
+
+bool ListedSpeed(int baud, speed_t& code) {
+  for (const Speed& s : kListedSpeeds) {
+    if (s.baud == baud) {
+      code = s.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The bits per second of a termios speed, for one the sysop may have set before us.
+int BaudOf(speed_t code) {
+  for (const Speed& s : kListedSpeeds)
+    if (s.code == code) return s.baud;
+  for (const Speed& s : kOtherSpeeds)
+    if (s.code == code) return s.baud;
+  return 38400;
+}
+
+// About two ticks of the line at its speed (ten bits a character, 18.2 ticks a second).
+int KernelQueueLimit(int baud) {
+  return std::max(kKernelQueueFloor, baud / 91);
+}
+
+// Raw bytes both ways, 8N1, no echo, no signals, no translation. The speed, hardware flow
+// control, CLOCAL and HUPCL are left to the caller.
+void MakeRaw(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY | INPCK);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+  t.c_cflag |= CS8 | CREAD;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+bool IsFlag(std::int16_t value) {
+  return value == 0 || value == 1;
+}
+
+}  // namespace
+
+struct LinuxSerialLibrary::Line {
+  int fd = -1;
+  termios found{};  // the device's settings when it was opened, put back at close
+  std::deque<unsigned char> rx;
+  std::deque<unsigned char> tx;
+  std::size_t rxCapacity = 0;
+  std::size_t txCapacity = 0;
+  std::uint16_t errors = 0;
+  bool modemLines = false;  // TIOCMGET works: a serial device with DCD, DSR, CTS and RI
+  bool countersWork = false;
+  serial_icounter_struct counters{};
+  bool hungUp = false;
+  int kernelLimit = kKernelQueueFloor;
+  int linesAtClose = 0;  // bit 0 DTR, bit 1 RTS stay raised at close
+  bool setBit7 = false;
+
+  Line() = default;
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+  ~Line() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  // What the interrupts did: take what arrived, hand on what waits, note line errors.
+  void Pump() {
+    if (!hungUp) Receive();
+    if (!hungUp) Transmit();
+    if (!hungUp) WatchForHangUp();
+    if (!hungUp && countersWork) CollectLineErrors();
+    if (hungUp) {
+      // A dropped line reads as a break for as long as it stays down; nothing can leave.
+      errors |= kErrBreak;
+      tx.clear();
+    }
+  }
+
+  void Receive() {
+    while (rx.size() < rxCapacity) {
+      unsigned char buffer[256];
+      std::size_t want = std::min(sizeof buffer, rxCapacity - rx.size());
+      ssize_t got = ::read(fd, buffer, want);
+      if (got > 0) {
+        rx.insert(rx.end(), buffer, buffer + got);
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      hungUp = true;  // 0 or EIO: the device hung up
+      return;
+    }
+  }
+
+  // Bytes the kernel still has to send; 0 where it cannot tell.
+  int KernelQueued() const {
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+    return queued;
+  }
+
+  void Transmit() {
+    while (!tx.empty()) {
+      int allowance = kernelLimit - KernelQueued();
+      if (allowance <= 0) return;
+      unsigned char buffer[512];
+      std::size_t count = std::min({tx.size(), sizeof buffer, static_cast<std::size_t>(allowance)});
+      std::copy_n(tx.begin(), count, buffer);
+      if (setBit7)
+        for (std::size_t i = 0; i < count; ++i) buffer[i] |= 0x80;
+      ssize_t put = ::write(fd, buffer, count);
+      if (put > 0) {
+        tx.erase(tx.begin(), tx.begin() + put);
+        continue;
+      }
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the kernel is full
+      hungUp = true;
+      return;
+    }
+  }
+
+  void WatchForHangUp() {
+    pollfd device{fd, 0, 0};
+    if (::poll(&device, 1, 0) > 0 && (device.revents & (POLLHUP | POLLERR | POLLNVAL)))
+      hungUp = true;
+  }
+
+  // Parity, framing, overrun and break as the serial driver counts them, where it does; an
+  // overflow of the kernel's receive buffer lost bytes like an overflowing receive queue.
+  void CollectLineErrors() {
+    serial_icounter_struct now{};
+    if (::ioctl(fd, TIOCGICOUNT, &now) != 0) return;
+    if (now.parity != counters.parity) errors |= kErrParity;
+    if (now.overrun != counters.overrun) errors |= kErrOverrun;
+    if (now.frame != counters.frame) errors |= kErrFraming;
+    if (now.brk != counters.brk) errors |= kErrBreak;
+    if (now.buf_overrun != counters.buf_overrun) errors |= kErrRxOverflow;
+    counters = now;
+  }
+
+  int ModemStatus() const {
+    if (!modemLines)
+      return hungUp ? (kModemCts | kModemDsr) : (kModemCarrierDetect | kModemCts | kModemDsr);
+    int bits = 0;
+    if (hungUp || ::ioctl(fd, TIOCMGET, &bits) != 0) return 0;
+    int status = 0;
+    if (bits & TIOCM_CAR) status |= kModemCarrierDetect;
+    if (bits & TIOCM_RNG) status |= kModemRing;
+    if (bits & TIOCM_DSR) status |= kModemDsr;
+    if (bits & TIOCM_CTS) status |= kModemCts;
+    return status;
+  }
+
+  int LineStatus() const {
+    if (!tx.empty()) return 0;
+    if (!hungUp && KernelQueued() > 0) return kLineHoldingEmpty;
+    return kLineHoldingEmpty | kLineTransmitterEmpty;
+  }
+
+  // HUPCL drops DTR and RTS when the device is closed; it is cleared when either is to stay up.
+  void ApplyHangUpOnClose(termios& t) const {
+    if (linesAtClose == 0)
+      t.c_cflag |= HUPCL;
+    else
+      t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  }
+};
+
+LinuxSerialLibrary::LinuxSerialLibrary() = default;
+LinuxSerialLibrary::~LinuxSerialLibrary() = default;
+
+LinuxSerialLibrary::Line* LinuxSerialLibrary::Find(int port) {
+  if (port < 1 || port > kMaxPorts) return nullptr;
+  return lines_[static_cast<std::size_t>(port - 1)].get();
+}
+
+int LinuxSerialLibrary::Open(int port, int rxSize, int txSize) {
+  if (port < 1 || port > kMaxPorts) return kSerialNoSuchPort;
+  if (Find(port)) return kSerialAlreadyOpen;
+  // "COMn" in the game directory is the sysop's choice of device; without it the n-th UART.
+  char path[32];
+  std::snprintf(path, sizeof path, "COM%d", port);
+  struct stat entry;
+  if (::lstat(path, &entry) != 0) std::snprintf(path, sizeof path, "/dev/ttyS%d", port - 1);
+
+  auto line = std::make_unique<Line>();
+  do {
+    line->fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (line->fd < 0 && errno == EINTR);
+  if (line->fd < 0 || ::tcgetattr(line->fd, &line->found) != 0) return kSerialNoSuchPort;
+  termios raw = line->found;
+  MakeRaw(raw);
+  line->ApplyHangUpOnClose(raw);
+  if (::tcsetattr(line->fd, TCSANOW, &raw) != 0) return kSerialNoSuchPort;
+
+  int bits = 0;
+  line->modemLines = ::ioctl(line->fd, TIOCMGET, &bits) == 0;
+  line->countersWork = ::ioctl(line->fd, TIOCGICOUNT, &line->counters) == 0;
+  line->kernelLimit = KernelQueueLimit(BaudOf(cfgetospeed(&raw)));
+  line->rxCapacity = static_cast<std::size_t>(std::max(rxSize, 1));
+  line->txCapacity = static_cast<std::size_t>(std::max(txSize - 1, 1));
+  lines_[static_cast<std::size_t>(port - 1)] = std::move(line);
+  return kSerialOk;
+}
+
+int LinuxSerialLibrary::SetLine(int port, const SerialLineParams& params) {
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  line->Pump();
+  speed_t speed;
+  if (!ListedSpeed(params.baud, speed)) return kBadBaud;
+  if (params.parity < 0 || params.parity > 2) return kBadParity;
+  if (params.dataBits < 5 || params.dataBits > 8) return kBadDataBits;
+  if (params.stopBits != 1 && params.stopBits != 2) return kBadStopBits;
+  if (!IsFlag(params.obeyXonXoff)) return kBadObeyXonXoff;
+  if (!IsFlag(params.sendXonXoff)) return kBadSendXonXoff;
+  if (!IsFlag(params.stripBit7)) return kBadStripBit7;
+  if (!IsFlag(params.setBit7)) return kBadSetBit7;
+  if (!IsFlag(params.ctsFlow)) return kBadCtsFlow;
+  if (params.breakMs < 1 || params.breakMs > 255) return kBadBreak;
+
+  termios t;
+  if (::tcgetattr(line->fd, &t) != 0) return kSerialNoSuchPort;
+  MakeRaw(t);
+  constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CRTSCTS);
+  t.c_cflag |= kSizes[params.dataBits - 5];
+  if (params.parity != 0) {
+    t.c_cflag |= PARENB;  // 1 odd, 2 even
+    if (params.parity == 1) t.c_cflag |= PARODD;
+    t.c_iflag |= INPCK;
+  }
+  if (params.stopBits == 2) t.c_cflag |= CSTOPB;
+  if (params.obeyXonXoff) t.c_iflag |= IXON;
+  if (params.sendXonXoff) t.c_iflag |= IXOFF;
+  if (params.stripBit7) t.c_iflag |= ISTRIP;
+  if (params.ctsFlow) t.c_cflag |= CRTSCTS;
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  if (::tcsetattr(line->fd, TCSANOW, &t) != 0) return kSerialNoSuchPort;
+  line->setBit7 = params.setBit7 != 0;
+  line->kernelLimit = KernelQueueLimit(params.baud);
+  return kSerialOk;
+}
+
+int LinuxSerialLibrary::PurgeIn(int port) {
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  line->rx.clear();
+  ::tcflush(line->fd, TCIFLUSH);
+  line->Pump();
+  return kSerialOk;
+}
+
+int LinuxSerialLibrary::PurgeOut(int port) {
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  line->tx.clear();
+  // A pseudo-terminal's kernel queue is the other side's input: it has been sent already.
+  if (line->modemLines) ::tcflush(line->fd, TCOFLUSH);
+  return kSerialOk;
+}
+
+int LinuxSerialLibrary::OutQueued(int port, int& count) {
   count = 0;
-  return kSerialNotOpen;
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  line->Pump();
+  count = static_cast<int>(line->tx.size());
+  if (!line->hungUp) count += line->KernelQueued();
+  return kSerialOk;
 }
-int LinuxSerialLibrary::Send(int, int, const char*, int& sent) {
+
+int LinuxSerialLibrary::Send(int port, int length, const char* text, int& sent) {
   sent = 0;
-  return kSerialNotOpen;
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  line->Pump();
+  int room = static_cast<int>(line->txCapacity - line->tx.size());
+  int take = std::max(0, std::min(length, room));
+  line->tx.insert(line->tx.end(), text, text + take);
+  line->Pump();
+  sent = take;
+  return take < length ? kSerialQueueFull : kSerialOk;
 }
-int LinuxSerialLibrary::ReadChar(int, unsigned char& ch, int& waiting, std::uint16_t& errors) {
+
+int LinuxSerialLibrary::ReadChar(int port, unsigned char& ch, int& waiting, std::uint16_t& errors) {
   ch = 0;
   waiting = 0;
   errors = 0;
-  return kSerialNotOpen;
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  line->Pump();
+  errors = line->errors;
+  line->errors = 0;
+  if (line->rx.empty()) return kSerialNoChar;
+  ch = line->rx.front();
+  line->rx.pop_front();
+  waiting = static_cast<int>(line->rx.size());
+  return kSerialOk;
 }
-int LinuxSerialLibrary::InQueued(int, int& count, std::uint16_t& errors) {
+
+int LinuxSerialLibrary::InQueued(int port, int& count, std::uint16_t& errors) {
   count = 0;
   errors = 0;
-  return kSerialNotOpen;
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  line->Pump();
+  count = static_cast<int>(line->rx.size());
+  errors = line->errors;
+  return kSerialOk;
 }
-int LinuxSerialLibrary::UartStatus(int) { return 0; }
-int LinuxSerialLibrary::SetOption(int, int, int) { return kSerialNotOpen; }
-int LinuxSerialLibrary::Close(int) { return kSerialNotOpen; }
-void LinuxSerialLibrary::Pump() {}
+
+int LinuxSerialLibrary::UartStatus(int port) {
+  Line* line = Find(port);
+  if (!line) return 0;
+  line->Pump();
+  return line->LineStatus() * 256 + line->ModemStatus();
+}
+
+int LinuxSerialLibrary::SetOption(int port, int option, int value) {
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  line->Pump();
+  if (option != kOptionLinesAtClose) return kSerialOk;
+  line->linesAtClose = value & 3;
+  // Take effect at once, so the lines stay up even if the process ends before closing.
+  termios t;
+  if (::tcgetattr(line->fd, &t) == 0) {
+    line->ApplyHangUpOnClose(t);
+    ::tcsetattr(line->fd, TCSANOW, &t);
+  }
+  return kSerialOk;
+}
+
+int LinuxSerialLibrary::Close(int port) {
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  // Whatever still waits in the layer is dropped, as the library did when it let go.
+  termios t = line->found;
+  line->ApplyHangUpOnClose(t);
+  ::tcsetattr(line->fd, TCSANOW, &t);
+  if (line->modemLines && !line->hungUp) {
+    int drop = 0;
+    if (!(line->linesAtClose & 1)) drop |= TIOCM_DTR;
+    if (!(line->linesAtClose & 2)) drop |= TIOCM_RTS;
+    if (drop) ::ioctl(line->fd, TIOCMBIC, &drop);
+  }
+  lines_[static_cast<std::size_t>(port - 1)].reset();
+  return kSerialOk;
+}
+
+void LinuxSerialLibrary::Pump() {
+  for (auto& line : lines_)
+    if (line) line->Pump();
+}
 
 }  // namespace kx::platform

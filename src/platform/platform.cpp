@@ -3,6 +3,7 @@
 
 #include "platform/linux_files.h"
 #include "platform/linux_platform.h"
+#include "platform/linux_terminal.h"
 
 namespace kx::platform {
 namespace {
@@ -25,6 +26,11 @@ Platform& Sys() {
   return current;
 }
 
-void UseLinuxPlatform(bool utf8) { Sys() = LinuxServices(utf8); }
+void UseLinuxPlatform(bool utf8) {
+  Sys() = LinuxServices(utf8);
+  // The signal handlers come before raw mode, so no way out can leave the terminal raw.
+  Sys().process->InstallBreakHandler();
+  StartRawTerminal();
+}
 
 }  // namespace kx::platform

@@ -1,0 +1,331 @@
+// The local console: bytes out unchanged or as UTF-8, keys and lines from a pipe, and on a real
+// terminal raw mode while the door runs, put back on every way out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/linux_platform.h"
+#include "support/pty_session.h"
+
+namespace kx::testing {
+namespace {
+
+constexpr int kWaitMs = 5000;  // reached only when something is broken
+
+// Standard input and output of this process replaced by pipes for one test.
+class LinuxConsolePipes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::fflush(stdout);
+    ASSERT_EQ(::pipe(keys_), 0);
+    ASSERT_EQ(::pipe(screen_), 0);
+    savedIn_ = ::dup(STDIN_FILENO);
+    savedOut_ = ::dup(STDOUT_FILENO);
+    ::dup2(keys_[0], STDIN_FILENO);
+    ::dup2(screen_[1], STDOUT_FILENO);
+    ::close(keys_[0]);
+    ::close(screen_[1]);
+    ::fcntl(screen_[0], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    ::dup2(savedIn_, STDIN_FILENO);
+    ::dup2(savedOut_, STDOUT_FILENO);
+    ::close(savedIn_);
+    ::close(savedOut_);
+    EndKeys();
+    ::close(screen_[0]);
+  }
+
+  void Type(const std::string& text) {
+    ASSERT_EQ(::write(keys_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void EndKeys() {
+    if (keys_[1] >= 0) ::close(keys_[1]);
+    keys_[1] = -1;
+  }
+  std::string Screen() {
+    std::string shown;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(screen_[0], buffer, sizeof buffer)) > 0)
+      shown.append(buffer, static_cast<std::size_t>(got));
+    return shown;
+  }
+
+ private:
+  int keys_[2] = {-1, -1};
+  int screen_[2] = {-1, -1};
+  int savedIn_ = -1;
+  int savedOut_ = -1;
+};
+
+TEST_F(LinuxConsolePipes, WritesTheGameBytesUnchanged) {
+  platform::LinuxConsole console(false);
+  const std::string text = "\x1B[0;1m\xC9\xCD\xBB 100%\n\r\a";
+  console.Write(text.data(), text.size());
+  EXPECT_EQ(Screen(), text);
+}
+
+TEST_F(LinuxConsolePipes, Utf8ConsoleShowsCodePage437AndPassesEscapes) {
+  platform::LinuxConsole console(true);
+  const std::string text = "\x1B[1;33m\xC9\xCD\xBB\x1B[2;1H\xDB\r\n";
+  console.Write(text.data(), text.size());
+  EXPECT_EQ(Screen(), "\x1B[1;33m\u2554\u2550\u2557\x1B[2;1H\u2588\r\n");
+
+  // A screen larger than one conversion buffer still arrives whole and in order.
+  std::string blocks(3000, '\xDB');
+  blocks += "end";
+  console.Write(blocks.data(), blocks.size());
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) expected += "\u2588";
+  EXPECT_EQ(Screen(), expected + "end");
+}
+
+TEST_F(LinuxConsolePipes, EachByteIsAKeyAndTheEndOfInputIsNone) {
+  platform::LinuxConsole console(false);
+  EXPECT_FALSE(console.KeyWaiting());
+  Type("a\x1B");
+  EXPECT_TRUE(console.KeyWaiting());
+  EXPECT_EQ(console.ReadKey(), 'a');
+  EXPECT_EQ(console.ReadKey(), 0x1B);
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_FALSE(console.Lost());
+  Type("\xE9");
+  EndKeys();
+  EXPECT_EQ(console.ReadKey(), 0xE9);
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_EQ(console.ReadKey(), platform::kEndOfInput);
+  EXPECT_TRUE(console.Lost());
+}
+
+TEST_F(LinuxConsolePipes, LinesEndAtCrLfLfOrCrAndAreCutToTheBuffer) {
+  platform::LinuxConsole console(false);
+  Type("one\r\ntwo\nthree\rfour\r\nabcdefgh\nx");
+  EndKeys();
+  char line[8];
+  const char* expected[] = {"one", "two", "three", "four", "abcdefg", "x"};
+  for (const char* want : expected) {
+    ASSERT_TRUE(console.ReadLine(line, sizeof line));
+    EXPECT_STREQ(line, want);
+  }
+  EXPECT_FALSE(console.ReadLine(line, sizeof line));
+  EXPECT_TRUE(console.Lost());
+}
+
+TEST_F(LinuxConsolePipes, AKeySeenWaitingStartsTheLine) {
+  platform::LinuxConsole console(false);
+  Type("y\r\nz");
+  ASSERT_TRUE(console.KeyWaiting());
+  char line[16];
+  ASSERT_TRUE(console.ReadLine(line, sizeof line));
+  EXPECT_STREQ(line, "y");
+  EXPECT_EQ(console.ReadKey(), 'z');  // the LF of the CR LF went with the line
+}
+
+// A child on a new terminal that starts the Linux platform, says it is ready and waits for a
+// key: 'q' ends it by a return from main, 'e' through Exit(3), the end of input through
+// Exit(5) when the terminal was lost and a hang-up seen, Exit(4) when only lost.
+int DoorWaitingForAKey() {
+  platform::UseLinuxPlatform(false);
+  platform::Platform& sys = platform::Sys();
+  sys.console->Write("[ready]\r\n", 9);
+  int key = sys.console->ReadKey();
+  char shown[32];
+  int length = std::snprintf(shown, sizeof shown, "[key %d]\r\n", key);
+  sys.console->Write(shown, static_cast<std::size_t>(length));
+  if (key == 'e') sys.process->Exit(3);
+  if (key == platform::kEndOfInput)
+    sys.process->Exit(!sys.console->Lost() ? 6 : sys.process->HangupSeen() ? 5 : 4);
+  std::exit(0);
+}
+
+bool Raw(const termios& t) {
+  return !(t.c_lflag & (ICANON | ECHO)) && (t.c_lflag & ISIG) && !(t.c_iflag & ICRNL);
+}
+
+TEST(LinuxTerminal, RawWhileTheDoorRunsAndBackOnEveryWayOut) {
+  struct Case {
+    const char* way;
+    const char* typed;  // or nullptr
+    int signal;         // sent when nothing is typed
+    int status;
+  };
+  const Case cases[] = {
+      {"return from main", "q", 0, 0},
+      {"Exit", "e", 0, 3},
+      {"Ctrl-C", "\x03", 0, 0},
+      {"Ctrl-\\", "\x1C", 0, 0},
+      {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", nullptr, SIGHUP, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    PtySession door;
+    ASSERT_TRUE(door.StartFunction(DoorWaitingForAKey));
+    termios before;
+    ASSERT_EQ(::tcgetattr(door.Master(), &before), 0);
+    ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
+    termios during;
+    ASSERT_EQ(::tcgetattr(door.Master(), &during), 0);
+    EXPECT_TRUE(Raw(during));
+    EXPECT_EQ(during.c_cc[VINTR], before.c_cc[VINTR]);
+    if (c.typed) {
+      ASSERT_TRUE(door.Send(c.typed));
+    } else {
+      ::kill(door.Pid(), c.signal);
+    }
+    EXPECT_EQ(door.WaitExit(kWaitMs), c.status);
+    termios after;
+    ASSERT_EQ(::tcgetattr(door.Master(), &after), 0);
+    EXPECT_FALSE(Raw(after));
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+  }
+}
+
+TEST(LinuxTerminal, AKeyArrivesAloneWithoutEcho) {
+  PtySession door;
+  ASSERT_TRUE(door.StartFunction(DoorWaitingForAKey));
+  ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
+  ASSERT_TRUE(door.Send("x"));  // no Enter
+  ASSERT_TRUE(door.ReadUntil("[key 120]", kWaitMs));
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  EXPECT_EQ(door.Output().find('x'), std::string::npos);  // never echoed
+}
+
+TEST(LinuxTerminal, ALostTerminalEndsTheInput) {
+  PtySession door;
+  ASSERT_TRUE(door.StartFunction(DoorWaitingForAKey));
+  ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
+  door.CloseTerminal();
+  // The door saw the end of input, wrote to the gone terminal without harm and ended itself.
+  int status = door.WaitExit(kWaitMs);
+  EXPECT_TRUE(status == 4 || status == 5) << status;
+}
+
+TEST(LinuxTerminal, KeysTypedBeforeRawModeAreKept) {
+  PtySession door;
+  ASSERT_TRUE(door.StartFunction([] {
+    // Wait until the typed line is there, then switch to raw mode and read it key by key.
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, kWaitMs) != 1) return 10;
+    platform::UseLinuxPlatform(false);
+    int a = platform::Sys().console->ReadKey();
+    int b = platform::Sys().console->ReadKey();
+    return a == 'a' && b == 'b' ? 0 : 11;
+  }));
+  ASSERT_TRUE(door.Send("ab\n"));
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+}
+
+TEST(LinuxTerminal, ALineIsEditedByTheTerminalThenKeysAreRawAgain) {
+  PtySession door;
+  ASSERT_TRUE(door.StartFunction([] {
+    platform::UseLinuxPlatform(false);
+    platform::Platform& sys = platform::Sys();
+    sys.console->Write("[ready]", 7);
+    char line[72];
+    if (!sys.console->ReadLine(line, sizeof line)) return 10;
+    std::string shown = std::string("[line ") + line + "]";
+    sys.console->Write(shown.data(), shown.size());
+    termios t;
+    ::tcgetattr(STDIN_FILENO, &t);
+    if (t.c_lflag & ICANON) return 11;
+    return sys.console->ReadKey() == 'x' ? 0 : 12;
+  }));
+  ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
+  ASSERT_TRUE(
+      door.Send("abX\x7F"
+                "c\r"));  // DEL erases the X
+  ASSERT_TRUE(door.ReadUntil("[line abc]", kWaitMs));
+  ASSERT_TRUE(door.Send("x"));
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+}
+
+TEST(LinuxTerminal, CursorAndFunctionKeysAreExtendedKeysNeverEsc) {
+  PtySession door;
+  ASSERT_TRUE(door.StartFunction([] {
+    platform::UseLinuxPlatform(false);
+    platform::Platform& sys = platform::Sys();
+    sys.console->Write("[ready]", 7);
+    for (;;) {
+      int key = sys.console->ReadKey();
+      char shown[16];
+      int length = std::snprintf(shown, sizeof shown, "<%d>", key);
+      sys.console->Write(shown, static_cast<std::size_t>(length));
+      if (key == 'q' || key == platform::kEndOfInput) return 0;
+    }
+  }));
+  ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
+  struct Case {
+    const char* typed;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"\x1B[A", "<0><72>"},    // up arrow
+      {"\x1BOD", "<0><75>"},    // left arrow, application mode
+      {"\x1B[6~", "<0><81>"},   // page down
+      {"\x1BOP", "<0><59>"},    // F1
+      {"\x1B[21~", "<0><68>"},  // F10
+      {"\x1B", "<27>"},         // the ESC key alone
+      {"\x1Bx", "<27><120>"},   // ESC, then a letter typed at once
+      {"\x1B[1;5A"
+       "z",
+       "<122>"},  // ctrl-up has no PC key: dropped
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(door.Send(c.typed));
+    EXPECT_TRUE(door.ReadUntil(c.keys, kWaitMs)) << c.keys;
+  }
+  ASSERT_TRUE(door.Send("q"));
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  EXPECT_NE(door.Output().find("<27><120><122><113>"), std::string::npos) << door.Output();
+}
+
+TEST(LinuxTerminal, AKeyWithoutAPcKeyIsNotReportedWaiting) {
+  // The sysop-key check asks whether a key waits and then reads it: it must never be left
+  // waiting for a key that is not there.
+  PtySession door;
+  ASSERT_TRUE(door.StartFunction([] {
+    platform::UseLinuxPlatform(false);
+    platform::Console& console = *platform::Sys().console;
+    console.Write("[ready]", 7);
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, kWaitMs) != 1) return 10;
+    if (console.KeyWaiting()) return 11;
+    console.Write("[none]", 6);
+    if (::poll(&in, 1, kWaitMs) != 1) return 12;
+    return console.KeyWaiting() && console.ReadKey() == 'x' ? 0 : 13;
+  }));
+  ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
+  ASSERT_TRUE(door.Send("\x1B[1;5A"));
+  ASSERT_TRUE(door.ReadUntil("[none]", kWaitMs));
+  ASSERT_TRUE(door.Send("x"));
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+}
+
+TEST(LinuxTerminal, AWriteToAClosedPipeIsDroppedNotFatal) {
+  PtySession door;
+  ASSERT_TRUE(door.StartFunction([] {
+    int ends[2];
+    if (::pipe(ends) != 0) return 10;
+    ::close(ends[0]);
+    ::dup2(ends[1], STDOUT_FILENO);
+    platform::LinuxProcess process;
+    process.InstallBreakHandler();
+    platform::LinuxConsole console(false);
+    console.Write("gone", 4);
+    return 0;
+  }));
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);  // not 128 + SIGPIPE
+}
+
+}  // namespace
+}  // namespace kx::testing

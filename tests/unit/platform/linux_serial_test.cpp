@@ -1,0 +1,288 @@
+// The serial library over a real pseudo-terminal linked as COM1 in the game directory: output
+// reaches the caller, the caller's keys arrive, a hang-up drops carrier at once, and the lines
+// are left up at close only when asked.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "platform/linux_platform.h"
+#include "support/fake_platform.h"
+#include "support/pty_session.h"
+
+namespace kx::testing {
+namespace {
+
+using platform::SerialLineParams;
+
+constexpr int kWaitMs = 5000;  // reached only when something is broken
+
+SerialLineParams DoorLine() {
+  SerialLineParams p{};
+  p.baud = 2400;
+  p.parity = 0;
+  p.dataBits = 8;
+  p.stopBits = 1;
+  p.ctsFlow = 1;
+  p.breakMs = 250;
+  return p;
+}
+
+class LinuxSerial : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(line.Open(fake.directory, 1));
+    ASSERT_EQ(serial.Open(1, 128, 256), platform::kSerialOk);
+  }
+
+  // Reads what the receive queue holds, waiting on the line until at least n bytes came.
+  std::string Receive(std::size_t n, std::uint16_t* errorsSeen = nullptr) {
+    std::string got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (;;) {
+      unsigned char ch;
+      int waiting;
+      std::uint16_t errors;
+      int status;
+      while ((status = serial.ReadChar(1, ch, waiting, errors)) == platform::kSerialOk) {
+        got.push_back(static_cast<char>(ch));
+        if (errorsSeen) *errorsSeen |= errors;
+      }
+      if (errorsSeen) *errorsSeen |= errors;
+      if (got.size() >= n || std::chrono::steady_clock::now() > deadline) return got;
+      pollfd in{line.Slave(), POLLIN, 0};
+      ::poll(&in, 1, 50);
+    }
+  }
+
+  // Waits until the receive queue holds n bytes.
+  int WaitQueued(int n) {
+    int count = 0;
+    std::uint16_t errors;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (serial.InQueued(1, count, errors) == platform::kSerialOk && count < n &&
+           std::chrono::steady_clock::now() < deadline) {
+      pollfd in{line.Slave(), POLLIN, 0};
+      ::poll(&in, 1, 50);
+    }
+    return count;
+  }
+
+  FakePlatform fake;  // the game directory, and the current directory
+  PtyLine line;
+  platform::LinuxSerialLibrary serial;
+};
+
+TEST(LinuxSerialPorts, PortsThatCannotBeOpenedGiveStatus2) {
+  FakePlatform fake;
+  platform::LinuxSerialLibrary serial;
+  ASSERT_EQ(::symlink("/nonexistent/ttyUSB7", "COM5"), 0);  // the sysop's link wins, even dangling
+  std::ofstream("COM6") << "not a device";
+  EXPECT_EQ(serial.Open(5, 128, 256), platform::kSerialNoSuchPort);
+  EXPECT_EQ(serial.Open(6, 128, 256), platform::kSerialNoSuchPort);
+  EXPECT_EQ(serial.Open(0, 128, 256), platform::kSerialNoSuchPort);
+  EXPECT_EQ(serial.Open(platform::LinuxSerialLibrary::kMaxPorts + 1, 128, 256),
+            platform::kSerialNoSuchPort);
+  struct stat entry;
+  if (::stat("/dev/ttyS39", &entry) != 0) {
+    EXPECT_EQ(serial.Open(40, 128, 256), platform::kSerialNoSuchPort);
+  }
+  int count;
+  EXPECT_EQ(serial.OutQueued(5, count), platform::kSerialNotOpen);
+}
+
+TEST_F(LinuxSerial, OpenTwiceGives9AndAClosedPortGives3Everywhere) {
+  EXPECT_EQ(serial.Open(1, 128, 256), platform::kSerialAlreadyOpen);
+  EXPECT_EQ(serial.Close(1), platform::kSerialOk);
+
+  int count;
+  int sent;
+  int waiting;
+  unsigned char ch;
+  std::uint16_t errors;
+  EXPECT_EQ(serial.SetLine(1, DoorLine()), platform::kSerialNotOpen);
+  EXPECT_EQ(serial.PurgeIn(1), platform::kSerialNotOpen);
+  EXPECT_EQ(serial.PurgeOut(1), platform::kSerialNotOpen);
+  EXPECT_EQ(serial.OutQueued(1, count), platform::kSerialNotOpen);
+  EXPECT_EQ(serial.Send(1, 2, "hi", sent), platform::kSerialNotOpen);
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(serial.ReadChar(1, ch, waiting, errors), platform::kSerialNotOpen);
+  EXPECT_EQ(serial.InQueued(1, count, errors), platform::kSerialNotOpen);
+  EXPECT_EQ(serial.SetOption(1, 15, 3), platform::kSerialNotOpen);
+  EXPECT_EQ(serial.Close(1), platform::kSerialNotOpen);
+  EXPECT_EQ(serial.UartStatus(1) & platform::kModemCarrierDetect, 0);
+
+  EXPECT_EQ(serial.Open(1, 128, 256), platform::kSerialOk);  // and it opens again
+}
+
+TEST_F(LinuxSerial, QueuedOutputReachesTheCallerUnchanged) {
+  ASSERT_EQ(serial.SetLine(1, DoorLine()), platform::kSerialOk);
+  int sent = 0;
+  EXPECT_EQ(serial.Send(1, 10, "\x1B[0;1mA\n\r\xDB", sent), platform::kSerialOk);
+  EXPECT_EQ(sent, 10);
+  ASSERT_TRUE(line.ReadUntil("\x1B[0;1mA\n\r\xDB", kWaitMs));
+
+  // The queue holds 255 of its 256 bytes: the rest of a longer text is refused.
+  std::string text;
+  for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  EXPECT_EQ(serial.Send(1, 300, text.data(), sent), platform::kSerialQueueFull);
+  EXPECT_EQ(sent, 255);
+  ASSERT_TRUE(line.ReadUntil(text.substr(0, 255), kWaitMs));
+  EXPECT_EQ(line.Output(), "\x1B[0;1mA\n\r\xDB" + text.substr(0, 255));
+  int count = -1;
+  EXPECT_EQ(serial.OutQueued(1, count), platform::kSerialOk);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(serial.UartStatus(1), 0x60B0);  // transmitter empty; carrier, DSR, CTS
+}
+
+TEST_F(LinuxSerial, TheCallersKeysArriveInOrder) {
+  ASSERT_TRUE(line.Send("hello"));
+  std::uint16_t errors = 0;
+  EXPECT_EQ(Receive(5, &errors), "hello");
+  EXPECT_EQ(errors, 0);
+  unsigned char ch = 'z';
+  int waiting = -1;
+  EXPECT_EQ(serial.ReadChar(1, ch, waiting, errors), platform::kSerialNoChar);
+  EXPECT_EQ(ch, 0);
+  EXPECT_EQ(waiting, 0);
+}
+
+TEST_F(LinuxSerial, TypeAheadBeyondTheReceiveQueueWaitsInsteadOfBeingLost) {
+  std::string typed;
+  for (int i = 0; i < 300; ++i) typed.push_back(static_cast<char>('0' + i % 10));
+  ASSERT_TRUE(line.Send(typed));
+  EXPECT_EQ(WaitQueued(128), 128);
+  int count = 0;
+  std::uint16_t errors = 0;
+  serial.InQueued(1, count, errors);
+  EXPECT_EQ(count, 128);  // never more than the queue's size
+  EXPECT_EQ(Receive(300, &errors), typed);
+  EXPECT_EQ(errors, 0);
+}
+
+TEST_F(LinuxSerial, AHangUpDropsCarrierAndReadsAsABreakAtOnce) {
+  EXPECT_NE(serial.UartStatus(1) & platform::kModemCarrierDetect, 0);
+  line.Close();
+
+  EXPECT_EQ(serial.UartStatus(1) & platform::kModemCarrierDetect, 0);
+  unsigned char ch;
+  int waiting;
+  std::uint16_t errors = 0;
+  EXPECT_EQ(serial.ReadChar(1, ch, waiting, errors), platform::kSerialNoChar);
+  EXPECT_EQ(errors & 0xF3, platform::kErrBreak);
+  // The line stays down: the next read still reports it.
+  EXPECT_EQ(serial.ReadChar(1, ch, waiting, errors), platform::kSerialNoChar);
+  EXPECT_EQ(errors, platform::kErrBreak);
+
+  // Output to a dropped line goes nowhere, so a wait for the queue to drain ends at once.
+  int sent = 0;
+  EXPECT_EQ(serial.Send(1, 5, "hello", sent), platform::kSerialOk);
+  int count = -1;
+  EXPECT_EQ(serial.OutQueued(1, count), platform::kSerialOk);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(serial.Close(1), platform::kSerialOk);
+}
+
+TEST_F(LinuxSerial, PurgedOutputIsNeverSent) {
+  // Fill the kernel until it takes no more, so the layer's queue holds what follows.
+  std::string block(255, 'x');
+  int count = 0;
+  int sent = 0;
+  for (int i = 0; i < 10000 && count == 0; ++i) {
+    serial.Send(1, 255, block.data(), sent);
+    serial.OutQueued(1, count);
+  }
+  ASSERT_GT(count, 0);
+  serial.Send(1, 6, "PURGED", sent);
+  EXPECT_EQ(serial.PurgeOut(1), platform::kSerialOk);
+  EXPECT_EQ(serial.OutQueued(1, count), platform::kSerialOk);
+  EXPECT_EQ(count, 0);
+
+  EXPECT_EQ(serial.Send(1, 6, "after!", sent), platform::kSerialOk);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (!line.ReadUntil("after!", 20) && std::chrono::steady_clock::now() < deadline)
+    serial.Pump();  // the caller reads, the kernel takes the layer's bytes
+  EXPECT_NE(line.Output().find("after!"), std::string::npos);
+  EXPECT_EQ(line.Output().find("PURGED"), std::string::npos);
+}
+
+TEST_F(LinuxSerial, PurgedInputIsNeverRead) {
+  ASSERT_TRUE(line.Send("junk"));
+  ASSERT_EQ(WaitQueued(4), 4);
+  EXPECT_EQ(serial.PurgeIn(1), platform::kSerialOk);
+  int count = -1;
+  std::uint16_t errors;
+  EXPECT_EQ(serial.InQueued(1, count, errors), platform::kSerialOk);
+  EXPECT_EQ(count, 0);
+  ASSERT_TRUE(line.Send("k"));
+  EXPECT_EQ(Receive(1), "k");
+}
+
+TEST_F(LinuxSerial, SetLineChecksEachFieldInTurn) {
+  struct Case {
+    void (*spoil)(SerialLineParams&);
+    int status;
+  };
+  const Case cases[] = {
+      {[](SerialLineParams& p) { p.baud = 14400; }, 14},
+      {[](SerialLineParams& p) { p.parity = 3; }, 24},
+      {[](SerialLineParams& p) { p.dataBits = 9; }, 34},
+      {[](SerialLineParams& p) { p.stopBits = 0; }, 44},
+      {[](SerialLineParams& p) { p.obeyXonXoff = 2; }, 54},
+      {[](SerialLineParams& p) { p.sendXonXoff = -1; }, 64},
+      {[](SerialLineParams& p) { p.stripBit7 = 2; }, 74},
+      {[](SerialLineParams& p) { p.setBit7 = 2; }, 84},
+      {[](SerialLineParams& p) { p.ctsFlow = 2; }, 94},
+      {[](SerialLineParams& p) { p.breakMs = 0; }, 104},
+      {[](SerialLineParams& p) { p.breakMs = 256; }, 104},
+  };
+  for (const Case& c : cases) {
+    SerialLineParams p = DoorLine();
+    c.spoil(p);
+    EXPECT_EQ(serial.SetLine(1, p), c.status);
+  }
+}
+
+TEST_F(LinuxSerial, SetLineMakesTheLineRawAtItsSpeed) {
+  ASSERT_EQ(serial.SetLine(1, DoorLine()), platform::kSerialOk);
+  termios t;
+  ASSERT_EQ(::tcgetattr(line.Slave(), &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+}
+
+TEST(LinuxSerialPorts, LinesStayUpAtCloseOnlyWithOption15Value3) {
+  FakePlatform fake;
+  struct Case {
+    int option;  // -1: not set
+    bool linesUp;
+  };
+  const Case cases[] = {{-1, false}, {0, false}, {3, true}};
+  int port = 1;
+  for (const Case& c : cases) {
+    PtyLine line;
+    ASSERT_TRUE(line.Open(fake.directory, port));
+    platform::LinuxSerialLibrary serial;
+    ASSERT_EQ(serial.Open(port, 128, 256), platform::kSerialOk);
+    if (c.option >= 0) {
+      EXPECT_EQ(serial.SetOption(port, 15, c.option), platform::kSerialOk);
+    }
+    EXPECT_EQ(serial.Close(port), platform::kSerialOk);
+    EXPECT_EQ(line.LinesLeftUp(), c.linesUp) << "option " << c.option;
+    port++;
+  }
+}
+
+}  // namespace
+}  // namespace kx::testing
