@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,6 +162,44 @@ TEST_F(TurnedAway, FullGameSendsThe28thCallerAwayWithoutSaving) {
             std::string::npos);
   EXPECT_NE(Read("KULVA.ERR").find("\r\nGame full\r\n"), std::string::npos);
   EXPECT_EQ(Read("KULVA.DAT"), game);
+}
+
+TEST_F(GameDirectory, MissingDropFileEndsTheRunWithItsLogLineAndNothingShown) {
+  Write("KULVA.CFG", kConfig);
+  EXPECT_EQ(Run({}, " QY "), 0);
+  EXPECT_NE(Read("KULVA.ERR").find("\r\n[BBSread] Cannot open file [CALLINFO.BBS].  Abort.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Read(".out"), "");
+  EXPECT_FALSE(Exists("KULVA.DAT"));
+}
+
+TEST_F(GameDirectory, PortThatCannotBeOpenedEndsTheRunUnsaved) {
+  Write("KULVA.CFG", kConfig);
+  Write("CALLINFO.BBS", kx::testing::DropFileText({.name = "Remote Rita", .remote = true}));
+  ASSERT_EQ(symlink("/nonexistent/ttyS0", (dir + "/COM1").c_str()), 0);
+  EXPECT_EQ(Run({}, " QY "), 0);
+  EXPECT_NE(Read("KULVA.ERR").find("\r\nCOM1 comm port failure [2:0/0]\r\n"), std::string::npos);
+  EXPECT_FALSE(Exists("KULVA.DAT"));
+}
+
+TEST_F(GameDirectory, PlainCallerWhoQuitsAtTheAnsiQuestionSavesNothing) {
+  Write("KULVA.CFG", kConfig);
+  Write("CALLINFO.BBS", kx::testing::DropFileText({.name = "Plain Pete", .colour = "MONO"}));
+  EXPECT_EQ(Run({}, " xq"), 0);
+  EXPECT_NE(Read(".out").find("Do you want to [C]ontinue or [Q]uit?  "), std::string::npos);
+  EXPECT_EQ(Read(".out").find('\x1b'), std::string::npos);
+  EXPECT_FALSE(Exists("KULVA.DAT"));
+}
+
+TEST_F(GameDirectory, GameThatCannotBeSavedIsKeptAsItWas) {
+  Write("KULVA.CFG", kConfig);
+  ASSERT_EQ(Run({"/SYSOP"}, " QYQY  "), 0);
+  std::string before = Read("KULVA.DAT");
+  ASSERT_EQ(mkdir((dir + "/KULVA.NEW").c_str(), 0755), 0);  // the save's copy cannot be made
+  EXPECT_EQ(Run({"/SYSOP", "/UPDATE"}, " QYQY  "), 0);
+  EXPECT_EQ(Read("KULVA.DAT"), before);
+  EXPECT_NE(Read("KULVA.ERR").find("\r\n[DBwrit] Cannot open file [KULVA.DAT].  Aborting\r\n"),
+            std::string::npos);
 }
 
 TEST_F(GameDirectory, SysopPlaysTheMenuTwice) {
