@@ -12,7 +12,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 0
 fi
 
-build=${1:-build-fuzz}
+# Absolute, because the targets move into a scratch directory of their own while they run.
+build=$(realpath -m "${1:-build-fuzz}")
 seconds=${KX_FUZZ_SECONDS:-20}
 targets=(fuzz_config fuzz_dropfile)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -46,8 +47,8 @@ void ClearBoard() {
 
 void SetPlayer(int slot, const char* name, const char* lastPlayed, std::int16_t total) {
   PlayerRecord& player = game.players[slot];
-  std::strncpy(player.name, name, sizeof player.name - 1);
-  std::strncpy(player.lastPlayed, lastPlayed, sizeof player.lastPlayed - 1);
+  std::snprintf(player.name, sizeof player.name, "%s", name);
+  std::snprintf(player.lastPlayed, sizeof player.lastPlayed, "%s", lastPlayed);
   player.total = total;
 }
 
