@@ -89,9 +89,13 @@ constexpr const char* kNoticeLine =
     "Kultivax, a germ-war door for bulletin-board systems. Free to play.";
 
 // A player's letter: "A" for slot 0 up to "Z", and "[" for slot 26.
-inline char PlayerLetter(int slot) { return static_cast<char>('A' + slot); }
+inline char PlayerLetter(int slot) {
+  return static_cast<char>('A' + slot);
+}
 // The lower-case form that marks an eating germ: "a" up to "z", and "{".
-inline char EatingLetter(int slot) { return static_cast<char>('a' + slot); }
+inline char EatingLetter(int slot) {
+  return static_cast<char>('a' + slot);
+}
 
 // Sets the game state and the run's marks to their values at start-up.
 void ResetGameRecords();

@@ -47,7 +47,9 @@ void LinuxClock::SleepOneTick() {
   }
 }
 
-std::int64_t LinuxClock::CalendarSeconds() { return static_cast<std::int64_t>(time(nullptr)); }
+std::int64_t LinuxClock::CalendarSeconds() {
+  return static_cast<std::int64_t>(time(nullptr));
+}
 
 CivilDate LinuxClock::Today() {
   tm local = LocalNow();

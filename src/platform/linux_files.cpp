@@ -47,15 +47,21 @@ bool LinuxFileSystem::Write(int handle, const void* bytes, std::size_t size) {
   return true;
 }
 
-bool LinuxFileSystem::Sync(int handle) { return ::fsync(handle) == 0; }
+bool LinuxFileSystem::Sync(int handle) {
+  return ::fsync(handle) == 0;
+}
 
-bool LinuxFileSystem::Close(int handle) { return ::close(handle) == 0; }
+bool LinuxFileSystem::Close(int handle) {
+  return ::close(handle) == 0;
+}
 
 bool LinuxFileSystem::Rename(const char* from, const char* to) {
   return std::rename(from, to) == 0;
 }
 
-bool LinuxFileSystem::Remove(const char* path) { return ::unlink(path) == 0; }
+bool LinuxFileSystem::Remove(const char* path) {
+  return ::unlink(path) == 0;
+}
 
 long LinuxFileSystem::Size(int handle) {
   struct stat info;

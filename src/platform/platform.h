@@ -35,6 +35,8 @@ void UseLinuxPlatform(bool utf8);
 }
 
 // The standard library's draw: one value of the generator reduced modulo n.
-inline int Draw(int n) { return Sys().random->Next() % n; }
+inline int Draw(int n) {
+  return Sys().random->Next() % n;
+}
 
 }  // namespace kx::platform

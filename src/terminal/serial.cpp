@@ -17,9 +17,15 @@ int SerialOpen(int port, int rxSize, int txSize, int, int) {
 int SerialSetLine(int port, const SerialLineParams& params) {
   return Sys().serial->SetLine(port, params);
 }
-int SerialPurgeIn(int port) { return Sys().serial->PurgeIn(port); }
-int SerialPurgeOut(int port) { return Sys().serial->PurgeOut(port); }
-int SerialOutQueued(int port, int& count) { return Sys().serial->OutQueued(port, count); }
+int SerialPurgeIn(int port) {
+  return Sys().serial->PurgeIn(port);
+}
+int SerialPurgeOut(int port) {
+  return Sys().serial->PurgeOut(port);
+}
+int SerialOutQueued(int port, int& count) {
+  return Sys().serial->OutQueued(port, count);
+}
 int SerialSend(int port, int length, const char* text, int& sent) {
   return Sys().serial->Send(port, length, text, sent);
 }
@@ -38,7 +44,9 @@ int SerialUartStatus(int port, int& lineStatus, int& modemStatus) {
 int SerialSetOption(int port, int option, int value) {
   return Sys().serial->SetOption(port, option, value);
 }
-int SerialClose(int port) { return Sys().serial->Close(port); }
+int SerialClose(int port) {
+  return Sys().serial->Close(port);
+}
 
 std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now) {
   if (now < start) return platform::kTicksPerDay - start + now;

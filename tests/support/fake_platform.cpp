@@ -114,7 +114,9 @@ int FakeSerial::InQueued(int p, int& count, std::uint16_t& errors) {
   return platform::kSerialOk;
 }
 
-int FakeSerial::UartStatus(int) { return lineStatus * 256 + (carrier ? 0xB0 : 0x30); }
+int FakeSerial::UartStatus(int) {
+  return lineStatus * 256 + (carrier ? 0xB0 : 0x30);
+}
 
 int FakeSerial::SetOption(int p, int option, int value) {
   calls.push_back("option " + std::to_string(option) + " " + std::to_string(value));
@@ -182,7 +184,9 @@ bool FailingFileSystem::Remove(const char* path) {
   if (Fails()) return false;
   return real_.Remove(path);
 }
-long FailingFileSystem::Size(int handle) { return real_.Size(handle); }
+long FailingFileSystem::Size(int handle) {
+  return real_.Size(handle);
+}
 bool FailingFileSystem::Missing(const char* path) {
   if (Fails()) return false;
   return real_.Missing(path);
@@ -205,7 +209,8 @@ FakePlatform::~FakePlatform() {
   platform::Sys() = saved_;
   if (!oldDirectory_.empty() && chdir(oldDirectory_.c_str()) != 0) std::abort();
   std::error_code ignored;
-  if (directory.rfind("/tmp/kultivax-test-", 0) == 0) std::filesystem::remove_all(directory, ignored);
+  if (directory.rfind("/tmp/kultivax-test-", 0) == 0)
+    std::filesystem::remove_all(directory, ignored);
 }
 
 void FakePlatform::WriteFile(const std::string& name, const std::string& bytes) const {
