@@ -53,10 +53,11 @@ class ByteReader {
     std::uint32_t low = U16();
     return low | (static_cast<std::uint32_t>(U16()) << 16);
   }
-  // A text field; one without its terminating zero is cut to the field's size.
+  // A text field, bytes after its zero kept as stored; one without a terminating zero is cut to
+  // the field's size.
   void Text(char* text, std::size_t size) {
     std::memcpy(text, bytes_ + at_, size);
-    text[size - 1] = '\0';
+    if (!std::memchr(text, '\0', size)) text[size - 1] = '\0';
     at_ += size;
   }
 

@@ -112,20 +112,6 @@ void MaintainNow() {
   DBwrit();
 }
 
-// "/REPORT": the game report bulletins are written from the stored game, and the run ends
-// without a caller. With "/UPDATE" the daily turn is taken first (which writes the bulletins
-// and saves the game), so a nightly event can move the game on when no one calls.
-[[noreturn]] void RewriteReportsAndEnd(const Switches& switches) {
-  DBread();
-  if (switches.update) {
-    MaintainNow();
-  } else {
-    Report(0);
-    Report(1);
-  }
-  SessionEnd();
-}
-
 void RecycleGame(int leader) {
   if (leader != kNoPlayer) {
     WinRpt(0, leader);
@@ -147,9 +133,38 @@ void RecycleFinishedGame(const Switches& switches) {
   if (overTurns || won || switches.recycle) RecycleGame(leader);
 }
 
-void MaintainWhenDue(const Switches& switches) {
-  if (!switches.update && runState.startDate.day == game.header.lastMaintDate.day) return;
+// True when the daily maintenance ran (and with it the game report bulletins and the save).
+bool MaintainWhenDue(const Switches& switches) {
+  if (!switches.update && runState.startDate.day == game.header.lastMaintDate.day) return false;
   MaintainNow();
+  return true;
+}
+
+// The game's housekeeping once it is loaded: "/INIT", the recycle of a finished game and the
+// daily maintenance when it is due. True when the maintenance ran.
+bool KeepHouse(const Switches& switches) {
+  if (switches.init) {
+    NewGame();
+    DBwrit();
+    LogCreated("Game Init");
+  }
+  RecycleFinishedGame(switches);
+  return MaintainWhenDue(switches);
+}
+
+// "/REPORT": the game report bulletins are written from the stored game, and the run ends
+// without a caller. Given with "/INIT", "/RECYCLE" or "/UPDATE", the game's housekeeping comes
+// first and its outcome is saved, so a nightly "/REPORT /UPDATE" moves the game on (ending a
+// finished one as a caller's run would) when no one calls.
+[[noreturn]] void RewriteReportsAndEnd(const Switches& switches) {
+  DBread();
+  bool housekeeping = switches.init || switches.recycle || switches.update;
+  if (!(housekeeping && KeepHouse(switches))) {
+    Report(0);
+    Report(1);
+    if (housekeeping) DBwrit();
+  }
+  SessionEnd();
 }
 
 void StampLastPlayed() {
@@ -260,13 +275,7 @@ void RunDoor(int argc, char** argv) {
   DBread();
   ClearScreen();
   AnsiWhite();
-  if (switches.init) {
-    NewGame();
-    DBwrit();
-    LogCreated("Game Init");
-  }
-  RecycleFinishedGame(switches);
-  MaintainWhenDue(switches);
+  KeepHouse(switches);
 
   if (switches.sysop) {
     PlayAsSysop();

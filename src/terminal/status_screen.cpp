@@ -100,10 +100,10 @@ void ShowActivity(const char* activity, const char* alarm) {
   if (currentPlayer >= 0 && currentPlayer < kSlots) {
     Add(d, "\x1B[12;32H%.*s", kDateTextSize - 1, game.players[currentPlayer].lastPlayed);
   }
-  // An alarm alone leaves the activity standing as it was.
-  if (activity) {
-    Add(d, "\x1B[17;31H\x1B[1;3%dm%s        ", platform::Draw(7), activity);
-  }
+  // Every update takes its colour from the generator; an alarm alone leaves the activity
+  // standing as it was.
+  int colour = platform::Draw(7);
+  if (activity) Add(d, "\x1B[17;31H\x1B[1;3%dm%s        ", colour, activity);
   if (alarm) {
     Add(d, "\x1B[19;%0dH\x1B[1;5;33m ALARM!! %s", CentredColumn(69, alarm), alarm);
   }

@@ -68,6 +68,8 @@ TEST(Database, ReadingAndWritingBackGivesTheSameBytes) {
   FakePlatform fake;
   std::string stored = Bytes(SampleGame());
   stored[1000] = '\x7F';                           // flag bits nobody sets survive too
+  stored[2480 + 31] = 'X';                         // and so do bytes after a name's zero
+  stored[2480 + 60 + 32 + 11] = 'Y';               // or a date's ("...." in slot 1)
   stored[4] = '\x34';                              // and so does any game number
   std::memcpy(&stored[0], "\x00\x00\x80\x3F", 4);  // a version of 1.0
   fake.WriteFile("KULVA.DAT", stored);

@@ -283,6 +283,27 @@ TEST_F(RunFlow, ReportWithUpdateTakesTheDailyTurnWithoutACaller) {
   EXPECT_EQ(fake.console.output.find("Enter option?"), std::string::npos);
 }
 
+TEST_F(RunFlow, ReportWithUpdateEndsAFinishedGameFirst) {
+  Configure(Settings{.maxTurns = 30});
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  GameState state = Stored();
+  state.header.turn = 40;
+  Store(state);
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+  state = Stored();
+  EXPECT_EQ(state.header.gameNumber, 2);
+  EXPECT_EQ(state.header.turn, 1);  // the new game took the night's turn
+  EXPECT_TRUE(Logged("Game Recycled!"));
+  EXPECT_NE(fake.ReadFile("KULVAWIN.BBS").find("Smith"), std::string::npos);
+}
+
+TEST_F(RunFlow, ReportWithRecycleSavesTheNewGame) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  ASSERT_EQ(Run({"/REPORT", "/RECYCLE"}, ""), 0);
+  EXPECT_EQ(Stored().header.gameNumber, 2);
+  EXPECT_NE(fake.ReadFile("KULVARPT.BBS").find("Game: 2   Turn: 0"), std::string::npos);
+}
+
 TEST_F(RunFlow, EverySaveOfARunLeavesTheOldGameOrANewOneWhole) {
   ASSERT_EQ(Run({}, kQuickDay), 0);
   const std::string old = fake.ReadFile("KULVA.DAT");

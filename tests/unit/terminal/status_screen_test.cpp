@@ -94,7 +94,7 @@ TEST_F(StatusScreen, AlarmAloneLeavesTheActivityStanding) {
             "\x1B[14;31H\x1B[1;35m 15:00"
             "\x1B[19;22H\x1B[1;5;33m ALARM!! Auto-Logoff! (Timelimit)"
             "\x1B[21;1H\x1B[0m");
-  EXPECT_EQ(fake.random.draws, 0);
+  EXPECT_EQ(fake.random.draws, 1);  // the colour is drawn all the same: the sequence stays
 }
 
 TEST_F(StatusScreen, AlarmTooLongToCentreStartsAtColumnOne) {
