@@ -58,22 +58,33 @@ int StatusOf(int waitStatus) {
   return -1;
 }
 
+enum class ReadOutcome { kRead, kNothing, kGone };
+
+// Waits at most timeoutMs for bytes and appends what one read brings. kGone once nobody holds
+// the other side any more (EIO).
+ReadOutcome ReadOnce(int fd, int timeoutMs, std::string& output) {
+  for (;;) {
+    pollfd in{fd, POLLIN, 0};
+    int ready = ::poll(&in, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return ReadOutcome::kNothing;
+    char buffer[4096];
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      output.append(buffer, static_cast<std::size_t>(got));
+      return ReadOutcome::kRead;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    return ReadOutcome::kGone;
+  }
+}
+
 }  // namespace
 
 bool PtyReader::Drain(int fd) {
   for (;;) {
-    pollfd in{fd, POLLIN, 0};
-    int ready = ::poll(&in, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return true;
-    char buffer[4096];
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      output_.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    return false;  // EIO: nobody holds the other side any more
+    ReadOutcome outcome = ReadOnce(fd, 0, output_);
+    if (outcome != ReadOutcome::kRead) return outcome == ReadOutcome::kNothing;
   }
 }
 
@@ -85,18 +96,7 @@ bool PtyReader::ReadUntil(int fd, const std::string& text, int timeoutMs) {
       searchFrom_ = at + text.size();
       return true;
     }
-    pollfd in{fd, POLLIN, 0};
-    int ready = ::poll(&in, 1, MillisecondsLeft(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    char buffer[4096];
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      output_.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    return false;
+    if (ReadOnce(fd, MillisecondsLeft(deadline), output_) != ReadOutcome::kRead) return false;
   }
 }
 
