@@ -14,6 +14,7 @@
 #include "session/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
+#include "support/game_files.h"
 
 namespace kx::testing {
 namespace {
@@ -38,24 +39,18 @@ Lines FullLines() {
           "0"};
 }
 
-std::string Join(const Lines& lines, const std::string& end = "\r\n") {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
 // The full file with line `number` (counted from 1) replaced.
 std::string FullWith(int number, const std::string& text) {
   Lines lines = FullLines();
   lines[number - 1] = text;
-  return Join(lines);
+  return JoinLines(lines);
 }
 
 // The full file cut after its first `count` lines.
 std::string FirstLines(int count) {
   Lines lines = FullLines();
   lines.resize(count);
-  return Join(lines);
+  return JoinLines(lines);
 }
 
 // The start-up values, leaving the configuration in use as it is.
@@ -121,11 +116,12 @@ std::vector<ConfigCase> ConfigCases() {
   const std::string piece(165, 'A');
   const std::string paramLine = "1 2 3 4 5" + std::string(90, ' ');  // 99 characters
   const Lines full = FullLines();
-  std::string crOnly = Join(full, "\r");
+  std::string crOnly = JoinLines(full, "\r");
   return {
-      {"CrLfLineEnds", Join(full), FullResult(), 2400},
-      {"LfOnlyLineEnds", Join(full, "\n"), FullResult(), 2400},
-      {"NoLineEndAtTheEnd", Join(full).substr(0, Join(full).size() - 2), FullResult(), 2400},
+      {"CrLfLineEnds", JoinLines(full), FullResult(), 2400},
+      {"LfOnlyLineEnds", JoinLines(full, "\n"), FullResult(), 2400},
+      {"NoLineEndAtTheEnd", JoinLines(full).substr(0, JoinLines(full).size() - 2), FullResult(),
+       2400},
       {"BbsNameOf71Characters", FullWith(1, name71),
        FullResultWith([&](DoorConfig& c) { std::strcpy(c.bbsName, name71.c_str()); }), 2400},
       {"BbsNameOf72CharactersIsCut", FullWith(1, name71 + "X"),
@@ -145,8 +141,8 @@ std::vector<ConfigCase> ConfigCases() {
       // A line of more than 165 characters is read in two pieces: its tail is line 2, and every
       // later line moves down by one.
       {"LineLongerThanAPieceSpillsIntoTheNext",
-       Join({piece + "BBBBB", "Ada Sysop", "X", "0", "DROP.BBS", "R", "W", "E.BYE", "3", "30", "27",
-             "1 2 3 4 5", "30", "0"}),
+       JoinLines({piece + "BBBBB", "Ada Sysop", "X", "0", "DROP.BBS", "R", "W", "E.BYE", "3", "30",
+                  "27", "1 2 3 4 5", "30", "0"}),
        FullResultWith([&](DoorConfig& c) {
          std::strcpy(c.bbsName, piece.substr(0, 71).c_str());
          std::strcpy(c.sysopName, "BBBBB");
@@ -214,7 +210,8 @@ std::vector<ConfigCase> ConfigCases() {
       {"ForcedSpeedZeroLeavesItToTheDropFile", FullWith(14, "0"), FullResult(), 2400},
       {"ForcedSpeedWithoutNumber", FullWith(14, ""),
        FullResultWith([](DoorConfig& c) { c.forcedBaud = -1; }), 2400},
-      {"LinesAfterTheFourteenthAreNotRead", Join(full) + "9600\r\nmore\r\n", FullResult(), 2400},
+      {"LinesAfterTheFourteenthAreNotRead", JoinLines(full) + "9600\r\nmore\r\n", FullResult(),
+       2400},
       {"EmptyFileKeepsEveryStartUpValue", "", StartUp(), 2400},
       {"ShortFileKeepsTheRestAtStartUp", FirstLines(3),
        [] {
@@ -268,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CFGreadTable, ::testing::ValuesIn(ConfigCases())
 TEST(CFGread, ReadsThePathItIsGiven) {
   FakePlatform fake;
   fake.WriteFile("KULVA.CFG", FullWith(1, "Wrong BBS"));
-  fake.WriteFile("OTHER.CFG", Join(FullLines()));
+  fake.WriteFile("OTHER.CFG", JoinLines(FullLines()));
   EXPECT_TRUE(CFGread("OTHER.CFG"));
   ExpectConfig(FullResult());
 }
@@ -296,7 +293,7 @@ TEST(CFGread, FileThatCannotBeOpenedIsLogged) {
 // A file that opens but cannot be read is read as an empty one.
 TEST(CFGread, FailedReadKeepsTheStartUpValues) {
   FakePlatform fake;
-  fake.WriteFile("KULVA.CFG", Join(FullLines()));
+  fake.WriteFile("KULVA.CFG", JoinLines(FullLines()));
   fake.files.failAt = 2;  // the open is the first operation, the first read the second
   EXPECT_TRUE(CFGread("KULVA.CFG"));
   ExpectConfig(StartUp());

@@ -15,6 +15,7 @@
 #include "session/config.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
+#include "support/game_files.h"
 
 namespace kx::testing {
 namespace {
@@ -35,23 +36,17 @@ Lines FullLines() {
   return lines;
 }
 
-std::string Join(const Lines& lines, const std::string& end = "\r\n") {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
 // The full file with line `number` (counted from 1) replaced.
 std::string FullWith(int number, const std::string& text) {
   Lines lines = FullLines();
   lines[number - 1] = text;
-  return Join(lines);
+  return JoinLines(lines);
 }
 
 std::string FirstLines(int count) {
   Lines lines = FullLines();
   lines.resize(count);
-  return Join(lines);
+  return JoinLines(lines);
 }
 
 // The start-up values, leaving the caller in use as he is.
@@ -128,10 +123,10 @@ DropCase Port(const char* name, const char* line, const char* portName, std::int
 
 std::vector<DropCase> DropCases() {
   const std::string name31(31, 'N');
-  std::string crOnly = Join(FullLines(), "\r");
+  std::string crOnly = JoinLines(FullLines(), "\r");
   return {
-      {"CrLfLineEnds", Join(FullLines()), FullResult()},
-      {"LfOnlyLineEnds", Join(FullLines(), "\n"), FullResult()},
+      {"CrLfLineEnds", JoinLines(FullLines()), FullResult()},
+      {"LfOnlyLineEnds", JoinLines(FullLines(), "\n"), FullResult()},
       {"NameOf31Characters", FullWith(1, name31),
        FullResultWith([&](CallerInfo& c) { std::strcpy(c.callerName, name31.c_str()); })},
       {"NameOf32CharactersIsCut", FullWith(1, name31 + "X"),
@@ -174,7 +169,7 @@ std::vector<DropCase> DropCases() {
       Port("PortWordWithoutADigit", "COMX", "COMX", 0, false),
       Port("AnyThreeCharactersBeforeTheDigit", "TTY5", "TTY5", 5, true),
       Port("DevicePathIsNoPort", "/dev/ttyS0", "/dev", 0, false),
-      {"LinesAfterThe29thAreNotRead", Join(FullLines()) + "COM4\r\nmore\r\n", FullResult()},
+      {"LinesAfterThe29thAreNotRead", JoinLines(FullLines()) + "COM4\r\nmore\r\n", FullResult()},
       {"EmptyFileKeepsEveryStartUpValue", "", StartUp()},
       {"OnlyTheNameLine", FirstLines(1),
        [] {
@@ -194,7 +189,7 @@ std::vector<DropCase> DropCases() {
          std::strcpy(c.portName, "COM1");
          c.portNumber = 0;
        })},
-      {"CtrlZEndsTheFile", FirstLines(5) + "\x1A" + Join({"MONO"}),
+      {"CtrlZEndsTheFile", FirstLines(5) + "\x1A" + JoinLines({"MONO"}),
        FullResultWith([](CallerInfo& c) {
          c.screenLines = 23;
          c.remote = false;
@@ -251,7 +246,7 @@ TEST(BBSread, ForcedSpeedOfTheConfigurationMeetsTheDropFile) {
 TEST(BBSread, ReadsTheConfiguredPath) {
   FakePlatform fake;
   std::filesystem::create_directory("DOORS");
-  fake.WriteFile("DOORS/DORINFO.DEF", Join(FullLines()));
+  fake.WriteFile("DOORS/DORINFO.DEF", JoinLines(FullLines()));
   std::strcpy(doorConfig.dropFilePath, "DOORS/DORINFO.DEF");
   EXPECT_TRUE(BBSread());
   ExpectCaller(FullResult());
