@@ -3,6 +3,8 @@
 // the start-up value; nothing read from the file can overrun a field.
 #include "session/dropfile.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -35,15 +37,6 @@ constexpr std::size_t kColorWordLength = 5;
 constexpr std::size_t kLineWordLength = 6;
 constexpr std::size_t kPortWordLength = 4;
 
-bool EqualsIgnoringCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 'a' + 'A') : *a;
-    char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 'a' + 'A') : *b;
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
-}
-
 bool SkipLines(platform::TextFile& file, int count) {
   for (int i = 0; i < count; ++i)
     if (!SkipLine(file)) return false;
@@ -66,7 +59,7 @@ bool ReadSpeedLine(platform::TextFile& file) {
 bool ReadColorLine(platform::TextFile& file) {
   char word[kColorWordLength + 1] = "COLOR";
   if (!ReadLineAsWord(file, word, sizeof word)) return false;
-  callerInfo.ansi = EqualsIgnoringCase(word, "COLOR");
+  callerInfo.ansi = strcasecmp(word, "COLOR") == 0;
   return true;
 }
 
@@ -75,7 +68,7 @@ bool ReadColorLine(platform::TextFile& file) {
 bool ReadLineKindLine(platform::TextFile& file) {
   char word[8] = "LOCAL";
   if (!ReadLineAsWord(file, word, kLineWordLength + 1)) return false;
-  callerInfo.remote = EqualsIgnoringCase(word, "REMOTE");
+  callerInfo.remote = strcasecmp(word, "REMOTE") == 0;
   return true;
 }
 

@@ -31,10 +31,6 @@ bool IsPlayerSlot(int owner) {
   return owner >= 0 && owner < kSlots;
 }
 
-unsigned char Upper(unsigned char key) {
-  return key >= 'a' && key <= 'z' ? static_cast<unsigned char>(key - 'a' + 'A') : key;
-}
-
 bool IsCommand(unsigned char key) {
   return key != '\0' && std::strchr(kCommandKeys, key) != nullptr;
 }
@@ -148,12 +144,12 @@ unsigned char ReadCommand() {
     OUTPT("\x1b[23;H\x1b[K\x1b[22;H\x1b[K\x1b[1;32m");
     OUTPT("Enter option? (CDFHMQRSVW!?) ");
     AnsiWhite();
-    unsigned char command = Upper(INPT());
+    unsigned char command = UpperKey();
     CheckTimeLeft();
     if (command == kEsc || command == 'Q') {
       OUTPT("\x1b[22;30H<Quit>\n\r\x1b[1m Return to BBS? (Yes,[No]) ");
       AnsiWhite();
-      unsigned char answer = Upper(INPT());
+      unsigned char answer = UpperKey();
       command = answer == 'Y' || answer == kEsc ? 'Q' : '\0';
     }
     if (IsCommand(command)) return command;

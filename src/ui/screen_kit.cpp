@@ -33,11 +33,6 @@ int RandomBackground() {
   return 42 + platform::Draw(6);
 }
 
-unsigned char UpperKey() {
-  unsigned char key = INPT();
-  return key >= 'a' && key <= 'z' ? static_cast<unsigned char>(key - 'a' + 'A') : key;
-}
-
 }  // namespace
 
 void AnsiReset() {
@@ -124,6 +119,11 @@ void PressAnyKeyBottom() {
   SendAnsi("\x1b[23;1H");
   PressAnyKey();
   SendAnsi("\x1b[23;H\x1b[K");
+}
+
+unsigned char UpperKey() {
+  unsigned char key = INPT();
+  return key >= 'a' && key <= 'z' ? static_cast<unsigned char>(key - 'a' + 'A') : key;
 }
 
 void FormatDate(char* text) {
