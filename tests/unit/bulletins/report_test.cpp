@@ -131,7 +131,7 @@ TEST(Report, PlainBulletinOfAKnownGame) {
   SetUpKnownGame();
   Report(0);
   std::string expected =
-      "\f" + Heading("07-Mar-1991") + kPlayerTable + kKnownPlayers + KnownPlainMap();
+      std::string("\f") + Heading("07-Mar-1991") + kPlayerTable + kKnownPlayers + KnownPlainMap();
   EXPECT_EQ(fake.ReadFile("KULVARPT.BBS"), Dos(expected));
   EXPECT_FALSE(fake.FileExists("KULVARPT.SCR"));
 }
