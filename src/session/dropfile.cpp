@@ -87,27 +87,38 @@ bool ReadPortLine(platform::TextFile& file) {
 // file lacks keep their start-up values; true when all 29 were there.
 bool ReadDropFileLines(platform::TextFile& file) {
   CallerInfo& c = callerInfo;
-  return ReadLineAsText(file, c.callerName, sizeof c.callerName) && ReadSpeedLine(file) &&
+  return ReadLineAsName(file, c.callerName, sizeof c.callerName) && ReadSpeedLine(file) &&
          SkipLines(file, 2) && ReadLineAsDecimal(file, c.minutesLeft) && ReadColorLine(file) &&
          SkipLines(file, 16) && ReadLineAsDecimal(file, c.screenLines) && SkipLines(file, 4) &&
          ReadLineKindLine(file) && ReadPortLine(file);
+}
+
+// The drop file gave no caller: the failure is logged and the run is to end.
+bool DropFileFailed() {
+  char message[kTextBufferSize];
+  std::snprintf(message, sizeof message, "[BBSread] Cannot open file [%s].  Abort.",
+                doorConfig.dropFilePath);
+  LogEvent(message);
+  return false;
 }
 
 }  // namespace
 
 bool BBSread() {
   platform::TextFile file;
-  if (!platform::OpenText(file, doorConfig.dropFilePath, platform::OpenMode::kRead)) {
-    char message[kTextBufferSize];
-    std::snprintf(message, sizeof message, "[BBSread] Cannot open file [%s].  Abort.",
-                  doorConfig.dropFilePath);
-    LogEvent(message);
-    return false;
-  }
+  if (!platform::OpenText(file, doorConfig.dropFilePath, platform::OpenMode::kRead))
+    return DropFileFailed();
+  callerInfo.callerName[0] = '\0';  // a file without its name line gives no name
   ReadDropFileLines(file);
+  platform::CloseText(file);
+  // A file without a name on its first line is one the BBS failed to write: no one is admitted
+  // under a made-up name.
+  if (!HasNonBlank(callerInfo.callerName)) {
+    std::strcpy(callerInfo.callerName, "UNKNOWN");
+    return DropFileFailed();
+  }
   // A remote caller without a port is served at the local console.
   if (callerInfo.portNumber == 0) callerInfo.remote = false;
-  platform::CloseText(file);
   return true;
 }
 

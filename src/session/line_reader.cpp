@@ -63,6 +63,23 @@ void CopyWholeLine(char* field, std::size_t size, const char* line) {
   field[length] = '\0';
 }
 
+void CopyNameLine(char* field, std::size_t size, const char* line) {
+  if (size == 0) return;
+  std::size_t length = 0;
+  for (std::size_t i = 0; i + 1 < kLinePiece && line[i] != '\n'; ++i) {
+    unsigned char ch = static_cast<unsigned char>(line[i]);
+    if (ch < 0x20 || ch == 0x7F) continue;
+    if (length + 1 < size) field[length++] = static_cast<char>(ch);
+  }
+  field[length] = '\0';
+}
+
+bool HasNonBlank(const char* text) {
+  for (; *text != '\0'; ++text)
+    if (*text != ' ') return true;
+  return false;
+}
+
 bool ReadWord(const char* text, char* word, std::size_t size) {
   text = SkipWhite(text);
   if (*text == '\0' || size == 0) return false;
@@ -103,6 +120,13 @@ bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size) {
   char line[kLinePiece];
   if (!ReadLinePiece(file, line, sizeof line)) return false;
   CopyWholeLine(field, size, line);
+  return true;
+}
+
+bool ReadLineAsName(platform::TextFile& file, char* field, std::size_t size) {
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  CopyNameLine(field, size, line);
   return true;
 }
 

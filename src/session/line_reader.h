@@ -22,6 +22,9 @@ bool ReadLinePiece(platform::TextFile& file, char* line, std::size_t size);
 // at the end of the file; a line that does not hold the value leaves the field as it was.
 bool SkipLine(platform::TextFile& file);
 bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size);
+// A whole line as a name that other callers will see: control characters (0x00 to 0x1F and
+// DEL) are left out as it is read, then the rest is cut to size - 1 characters.
+bool ReadLineAsName(platform::TextFile& file, char* field, std::size_t size);
 bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size);
 bool ReadLineAsDecimal(platform::TextFile& file, std::int16_t& value);
 bool ReadLineAsHex(platform::TextFile& file, std::uint16_t& value);
@@ -29,6 +32,13 @@ bool ReadLineAsHex(platform::TextFile& file, std::uint16_t& value);
 // Copies `line` up to, but not including, its line end (or a NUL byte in it) into `field` of
 // `size` bytes, cut to size - 1 characters.
 void CopyWholeLine(char* field, std::size_t size, const char* line);
+
+// Copies `line` up to its line end into `field` of `size` bytes without its control characters
+// (NUL bytes included), cut to size - 1 characters. `line` is a piece of kLinePiece bytes.
+void CopyNameLine(char* field, std::size_t size, const char* line);
+
+// True when `text` holds a character other than a blank.
+bool HasNonBlank(const char* text);
 
 // Skips the white space at the start of `text` and copies the characters up to the next white
 // space into `word` of `size` bytes, cut to size - 1 characters. False, with `word` unchanged,

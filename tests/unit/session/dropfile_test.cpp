@@ -131,7 +131,6 @@ std::vector<DropCase> DropCases() {
        FullResultWith([&](CallerInfo& c) { std::strcpy(c.callerName, name31.c_str()); })},
       {"NameOf32CharactersIsCut", FullWith(1, name31 + "X"),
        FullResultWith([&](CallerInfo& c) { std::strcpy(c.callerName, name31.c_str()); })},
-      {"EmptyName", FullWith(1, ""), FullResultWith([](CallerInfo& c) { c.callerName[0] = 0; })},
       {"BlanksInTheNameKept", FullWith(1, " Spore  Lord "),
        FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, " Spore  Lord "); })},
       Speed("SpeedIndex0", "0", 2400),
@@ -170,7 +169,6 @@ std::vector<DropCase> DropCases() {
       Port("AnyThreeCharactersBeforeTheDigit", "TTY5", "TTY5", 5, true),
       Port("DevicePathIsNoPort", "/dev/ttyS0", "/dev", 0, false),
       {"LinesAfterThe29thAreNotRead", JoinLines(FullLines()) + "COM4\r\nmore\r\n", FullResult()},
-      {"EmptyFileKeepsEveryStartUpValue", "", StartUp()},
       {"OnlyTheNameLine", FirstLines(1),
        [] {
          CallerInfo c = StartUp();
@@ -196,13 +194,23 @@ std::vector<DropCase> DropCases() {
          std::strcpy(c.portName, "COM1");
          c.portNumber = 0;
        })},
-      {"NulByteEndsTheName", FullWith(1, std::string("JOHN\0CALLER", 11)),
-       FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, "JOHN"); })},
-      // Carriage returns alone end no line: the whole file is the name line.
+      // Other callers see the name: no control character of it reaches their screens or the log.
+      {"ControlCharactersAreLeftOutOfTheName",
+       FullWith(1, std::string("\x1b[2J\aJOHN\0 CAL\x7fLER\x01\x1f", 20)),
+       FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, "[2JJOHN CALLER"); })},
+      {"NameKeepsItsThirtyOneCharactersBesideControlCharacters",
+       FullWith(1, std::string(8, '\x1b') + name31 + "X"),
+       FullResultWith([&](CallerInfo& c) { std::strcpy(c.callerName, name31.c_str()); })},
+      {"EightBitLettersStayInTheName", FullWith(1, "J\x94rg M\x81ller"),
+       FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, "J\x94rg M\x81ller"); })},
+      // Carriage returns alone end no line: the whole file is the name line, without its CRs.
       {"CarriageReturnsAloneEndNoLine", crOnly,
        [&] {
          CallerInfo c = StartUp();
-         std::strcpy(c.callerName, crOnly.substr(0, 31).c_str());
+         std::string name;
+         for (char ch : crOnly)
+           if (ch != '\r' && name.size() < 31) name += ch;
+         std::strcpy(c.callerName, name.c_str());
          return c;
        }()},
   };
@@ -274,6 +282,22 @@ TEST(BBSread, FileThatCannotBeOpenedIsLogged) {
   }
 }
 
+// A file that names no one was written wrongly by the BBS: nobody is admitted as "UNKNOWN" or
+// as a blank, and the failure is logged as the drop file's.
+TEST(BBSread, FileWithoutANameIsRefused) {
+  for (const std::string& file : {std::string(), FullWith(1, ""), FullWith(1, "   "),
+                                  FullWith(1, "\x1b\x1b\t\x7f"), std::string("\x1a")}) {
+    SCOPED_TRACE(file.substr(0, 8));
+    FakePlatform fake;
+    fake.WriteFile("CALLINFO.BBS", file);
+    EXPECT_FALSE(BBSread());
+    std::string log = fake.ReadFile("KULVA.ERR");
+    EXPECT_NE(log.find("\r\nUNKNOWN ["), std::string::npos) << log;
+    EXPECT_NE(log.find("[BBSread] Cannot open file [CALLINFO.BBS].  Abort.\r\n"),
+              std::string::npos);
+  }
+}
+
 std::string Junk(unsigned seed, std::size_t size) {
   std::string bytes;
   for (std::size_t i = 0; i < size; ++i) {
@@ -290,9 +314,11 @@ TEST(BBSread, JunkNeverOverrunsAField) {
     SCOPED_TRACE(seed);
     FakePlatform fake;
     fake.WriteFile("CALLINFO.BBS", Junk(seed, 64 + seed * 97));
-    EXPECT_TRUE(BBSread());
+    if (!BBSread()) continue;  // no name in the first line
     const CallerInfo& c = callerInfo;
     EXPECT_LT(strnlen(c.callerName, sizeof c.callerName), sizeof c.callerName);
+    for (const char* p = c.callerName; *p; ++p)
+      EXPECT_FALSE(static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F);
     EXPECT_LE(std::strlen(c.portName), 4u);
     EXPECT_NE(c.portName[0], '\0');
     EXPECT_TRUE(c.baudRate == 300 || c.baudRate == 1200 || c.baudRate == 2400 ||

@@ -258,6 +258,15 @@ TEST_F(RunFlow, MissingConfigurationOrDropFileEndsWithItsLogLineAlone) {
             std::string::npos);
   EXPECT_EQ(fake.console.output, "");
   EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
+
+  // An empty drop file names no caller: the run ends the same way and no slot is taken.
+  fake.WriteFile("CALLINFO.BBS", "");
+  std::remove("KULVA.ERR");
+  ASSERT_EQ(Run({}, ""), 0);
+  EXPECT_NE(Log().find("[BBSread] Cannot open file [CALLINFO.BBS].  Abort.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(fake.console.output, "");
+  EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
 }
 
 TEST_F(RunFlow, ReportSwitchRewritesTheGameReportAndEnds) {
