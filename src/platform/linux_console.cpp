@@ -124,9 +124,12 @@ int LinuxConsole::NextEntry(bool wait) {
 }
 
 int LinuxConsole::NextKey(bool wait) {
+  bool scanCode = scanCodeNext_;
+  scanCodeNext_ = false;
   int entry = NextEntry(wait);
-  if (entry >= 0 && (entry & kExtendedFlag)) {
+  if (!scanCode && entry >= 0 && (entry & kExtendedFlag)) {
     keys_.push_front(entry & 0xFF);  // the scan code comes with the next read
+    scanCodeNext_ = true;
     return 0;
   }
   return entry;
@@ -149,6 +152,9 @@ int LinuxConsole::ReadKey() {
 
 bool LinuxConsole::ReadLine(char* line, std::size_t size) {
   if (size == 0) return false;
+  // A scan code whose 0 was read as a key is no part of the line.
+  if (scanCodeNext_ && !keys_.empty()) keys_.pop_front();
+  scanCodeNext_ = false;
   std::size_t count = 0;
   bool any = false;
   bool ended = false;

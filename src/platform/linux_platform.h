@@ -27,6 +27,7 @@ class LinuxConsole : public Console {
   int ReadKey() override;
   bool ReadLine(char* line, std::size_t size) override;
   bool Lost() override;
+  bool ScanCodeNext() override { return scanCodeNext_; }
 
  private:
   static constexpr int kNoByte = -2;
@@ -52,6 +53,7 @@ class LinuxConsole : public Console {
   std::deque<int> keys_;  // keys read ahead: by KeyWaiting, or an extended key's scan code
   int unread_ = kNoByte;  // the byte after an ESC that began no sequence
   bool skipLineFeed_ = false;
+  bool scanCodeNext_ = false;  // keys_ opens with an extended key's scan code
 };
 
 class LinuxSerialLibrary : public SerialLibrary {

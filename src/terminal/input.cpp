@@ -143,6 +143,14 @@ void GetLine(char* buffer, std::size_t size) {
   }
 }
 
+unsigned char ReadWholeKey() {
+  unsigned char key = INPT();
+  // An arrow or function key at the console arrives as 0 and a scan code; the scan code must not
+  // be taken as a second key (Up would open the help, PgDn ask to quit).
+  if (key == 0 && !callerInfo.remote && Sys().console->ScanCodeNext()) Sys().console->ReadKey();
+  return key;
+}
+
 bool CheckSysopKey() {
   if (!callerInfo.remote) return false;
   platform::Console& console = *Sys().console;

@@ -9,6 +9,9 @@ namespace kx {
 // The next key of the caller. In a remote run it ends the run on a lost carrier, a silent
 // caller, a failing port or the sysop's ESC.
 unsigned char INPT();
+// The next key of the caller as one key: an extended key of the console (0 and its scan code)
+// is read whole and given as 0, which no command or answer takes.
+unsigned char ReadWholeKey();
 // Reads a line without its end into `buffer` of `size` bytes; keys past its last free byte are
 // neither stored nor echoed.
 void GetLine(char* buffer, std::size_t size);

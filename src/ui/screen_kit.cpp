@@ -111,7 +111,7 @@ void PressAnyKey() {
   AnsiReset();
   OUTPT(" key to continue...");
   OUTclr();
-  INPT();
+  ReadWholeKey();
   OUTPT("\n\r");
 }
 
@@ -122,7 +122,7 @@ void PressAnyKeyBottom() {
 }
 
 unsigned char UpperKey() {
-  unsigned char key = INPT();
+  unsigned char key = ReadWholeKey();
   return key >= 'a' && key <= 'z' ? static_cast<unsigned char>(key - 'a' + 'A') : key;
 }
 

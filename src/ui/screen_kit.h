@@ -30,7 +30,8 @@ bool AnsiCheck();
 bool AskMore();
 void PressAnyKey();
 void PressAnyKeyBottom();
-// One key of the caller (INPT), a letter turned to upper case.
+// One key of the caller (an extended key of the console whole, as 0), a letter turned to upper
+// case.
 unsigned char UpperKey();
 // Today's date as 11 characters, such as 07-Mar-1991, into `text` of at least 12 bytes.
 void FormatDate(char* text);

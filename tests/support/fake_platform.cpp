@@ -27,7 +27,7 @@ int FakeConsole::ReadKey() {
   }
   int key = keys.front();
   keys.pop_front();
-  return key;
+  return key & 0xFF;
 }
 
 bool FakeConsole::ReadLine(char* line, std::size_t size) {

@@ -45,10 +45,17 @@ class FakeConsole : public platform::Console {
   int ReadKey() override;
   bool ReadLine(char* line, std::size_t size) override;
   bool Lost() override { return lost; }
+  bool ScanCodeNext() override { return !keys.empty() && (keys.front() & kScanCodeMark); }
 
   void Type(const std::string& text) {
     for (unsigned char ch : text) keys.push_back(ch);
   }
+  // An extended key of the PC keyboard: 0, then its scan code.
+  void TypeExtended(int scanCode) {
+    keys.push_back(0);
+    keys.push_back(kScanCodeMark | scanCode);
+  }
+  static constexpr int kScanCodeMark = 0x100;
 
   std::string output;
   std::deque<int> keys;

@@ -258,24 +258,27 @@ TEST(LinuxTerminal, CursorAndFunctionKeysAreExtendedKeysNeverEsc) {
     for (;;) {
       int key = sys.console->ReadKey();
       char shown[16];
-      int length = std::snprintf(shown, sizeof shown, "<%d>", key);
+      // "^" marks a 0 that leads an extended key: its scan code follows.
+      int length =
+          std::snprintf(shown, sizeof shown, "<%d>%s", key, sys.console->ScanCodeNext() ? "^" : "");
       sys.console->Write(shown, static_cast<std::size_t>(length));
       if (key == 'q' || key == platform::kEndOfInput) return 0;
     }
   }));
   ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
   struct Case {
-    const char* typed;
+    std::string typed;
     const char* keys;
   };
   const Case cases[] = {
-      {"\x1B[A", "<0><72>"},    // up arrow
-      {"\x1BOD", "<0><75>"},    // left arrow, application mode
-      {"\x1B[6~", "<0><81>"},   // page down
-      {"\x1BOP", "<0><59>"},    // F1
-      {"\x1B[21~", "<0><68>"},  // F10
-      {"\x1B", "<27>"},         // the ESC key alone
-      {"\x1Bx", "<27><120>"},   // ESC, then a letter typed at once
+      {"\x1B[A", "<0>^<72>"},         // up arrow
+      {"\x1BOD", "<0>^<75>"},         // left arrow, application mode
+      {"\x1B[6~", "<0>^<81>"},        // page down
+      {"\x1BOP", "<0>^<59>"},         // F1
+      {"\x1B[21~", "<0>^<68>"},       // F10
+      {std::string("\0", 1), "<0>"},  // Ctrl-@ is a 0 of its own
+      {"\x1B", "<27>"},               // the ESC key alone
+      {"\x1Bx", "<27><120>"},         // ESC, then a letter typed at once
       {"\x1B[1;5A"
        "z",
        "<122>"},  // ctrl-up has no PC key: dropped
@@ -286,7 +289,8 @@ TEST(LinuxTerminal, CursorAndFunctionKeysAreExtendedKeysNeverEsc) {
   }
   ASSERT_TRUE(door.Send("q"));
   EXPECT_EQ(door.WaitExit(kWaitMs), 0);
-  EXPECT_NE(door.Output().find("<27><120><122><113>"), std::string::npos) << door.Output();
+  EXPECT_NE(door.Output().find("<0>^<68><0><27><27><120><122><113>"), std::string::npos)
+      << door.Output();
 }
 
 TEST(LinuxTerminal, AKeyWithoutAPcKeyIsNotReportedWaiting) {

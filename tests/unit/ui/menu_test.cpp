@@ -390,6 +390,21 @@ TEST(UserMenu, QuitNeedsConfirmation) {
   }
 }
 
+// Up, Right, PgDn, Insert and F10 at the console are 0 and the scan codes of H, M, Q, R and D:
+// each is one key that no command takes, at the menu and at the quit question alike.
+TEST(UserMenu, ExtendedKeysOfTheConsoleAreNoCommands) {
+  MenuGame g;
+  for (int scanCode : {0x48, 0x4D, 0x51, 0x52, 0x44}) g.console.TypeExtended(scanCode);
+  g.console.Type("q");
+  g.console.TypeExtended(0x15);  // Alt-Y at the quit question is no yes
+  ASSERT_TRUE(g.Play("qy"));
+  EXPECT_EQ(Count(g.Output(), "Return to BBS? (Yes,[No]) "), 2u);
+  EXPECT_EQ(Count(g.Output(), "Enter option? (CDFHMQRSVW!?) "), 7u);
+  for (const char* shown : {"<Move>", "<Radiate>", "<Deposit>", "Kultivax Help"})
+    EXPECT_EQ(g.Output().find(shown), std::string::npos) << shown;
+  EXPECT_TRUE(g.console.keys.empty());
+}
+
 TEST(UserMenu, ShowsTheTimeLeftInMinutesAndSeconds) {
   MenuGame g;
   runState.secondsAllowed = 425;

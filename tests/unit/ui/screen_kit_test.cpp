@@ -184,6 +184,14 @@ TEST(ScreenKitPauses, AnyKeyTakesOneKey) {
   EXPECT_EQ(fake.console.output, "\x1b[0m\n\rPress \x1b[5;7;44many\x1b[0m key to continue...\n\r");
   ASSERT_EQ(fake.console.keys.size(), 1u);
   EXPECT_EQ(fake.console.keys.front(), 'r');
+
+  // An arrow key at the console is one key too: its scan code is not left for the next read.
+  fake.console.keys.clear();
+  fake.console.TypeExtended(0x48);
+  fake.console.Type("r");
+  PressAnyKey();
+  EXPECT_EQ(UpperKey(), 'R');
+  EXPECT_TRUE(fake.console.keys.empty());
 }
 
 TEST(ScreenKitPauses, AnyKeyAtTheBottomOfAnAnsiScreen) {
