@@ -1,18 +1,25 @@
 // The BIOS tick count stood in for by the monotonic clock, and the local calendar.
 #include <time.h>
 
+#include <cerrno>
+#include <limits>
+
 #include "platform/linux_platform.h"
+#include "platform/monotonic_ticks.h"
 
 namespace kx::platform {
 namespace {
 
-// Ticks since the monotonic clock's start, at 18.2 a second.
-std::uint64_t MonotonicTicks() {
-  timespec now;
+ClockReading ReadMonotonic() {
+  timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return (static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull +
-          static_cast<std::uint64_t>(now.tv_nsec)) *
-         182ull / 10000000000ull;
+  return ClockReading{static_cast<std::int64_t>(now.tv_sec),
+                      static_cast<std::int64_t>(now.tv_nsec)};
+}
+
+// The tick the monotonic clock is in now, within the day's cycle of ticks.
+std::uint64_t MonotonicDayTick() {
+  return static_cast<std::uint64_t>(TickOfReading(ReadMonotonic()) % kTicksPerDay);
 }
 
 tm LocalNow() {
@@ -32,18 +39,27 @@ std::uint32_t LinuxClock::BiosTicks() {
     std::uint64_t sinceMidnight =
         static_cast<std::uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 182 /
         10;
-    return sinceMidnight + kTicksPerDay - MonotonicTicks() % kTicksPerDay;
+    return sinceMidnight + kTicksPerDay - MonotonicDayTick();
   }();
-  return static_cast<std::uint32_t>((MonotonicTicks() + offset) % kTicksPerDay);
+  return static_cast<std::uint32_t>((MonotonicDayTick() + offset) % kTicksPerDay);
 }
 
 void LinuxClock::SleepOneTick() {
-  std::uint64_t start = MonotonicTicks();
-  // The next tick begins at (start + 1) / 18.2 seconds of the monotonic clock.
-  std::uint64_t wakeNs = (start + 1) * 10000000000ull / 182ull + 1;
-  timespec until{static_cast<time_t>(wakeNs / 1000000000ull),
-                 static_cast<long>(wakeNs % 1000000000ull)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+  // Sleep until the next tick begins. A signal only interrupts the sleep, so it goes on; a
+  // wake-up time the clock cannot hold, or one it refuses, is slept as one tick's length from
+  // now, which reaches the next tick too. The sleep never turns into a spin.
+  ClockReading wake;
+  if (TickStartReading(TickOfReading(ReadMonotonic()) + 1, std::numeric_limits<time_t>::max(),
+                       wake)) {
+    timespec until{static_cast<time_t>(wake.seconds), static_cast<long>(wake.nanoseconds)};
+    int result;
+    do {
+      result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+    } while (result == EINTR);
+    if (result == 0) return;
+  }
+  timespec rest{0, static_cast<long>(kTickNanoseconds)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &rest, &rest) == EINTR) {
   }
 }
 

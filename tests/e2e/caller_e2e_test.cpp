@@ -1,10 +1,13 @@
 // Whole runs of the real program over pseudo-terminals: a remote caller on a line linked as
 // COM1 with the sysop's console beside it, and the sysop at a terminal of his own.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,14 @@ namespace kx::testing {
 namespace {
 
 constexpr int kWait = 5000;  // milliseconds for any one screen to arrive
+
+// Processor seconds of the children that have ended and been waited for.
+double ChildrenProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 class Door : public ::testing::Test {
  protected:
@@ -80,6 +91,32 @@ TEST_F(Door, RemoteCallerPlaysHisDayAndTheLineStaysUp) {
   // The sysop watched it on the status screen.
   EXPECT_NE(console.Output().find("Remote Rita"), std::string::npos);
   EXPECT_NE(console.Output().find("Press [ESCAPE] to terminate user."), std::string::npos);
+}
+
+TEST_F(Door, ThinkingCallerCostsNoProcessorWhenTheMonotonicClockStartsFarFromZero) {
+  // A container in its own time namespace whose monotonic clock reads 4e9 seconds (127 years):
+  // its nanoseconds times 182 pass 64 bits there.
+  if (std::system("unshare --time --monotonic 4000000000 --fork true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no time namespace can be made here (unshare needs CAP_SYS_ADMIN)";
+  Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
+  Write("CALLINFO.BBS", DropFileText({.name = "Remote Rita", .remote = true}));
+  ASSERT_TRUE(line.Open(dir, 1));
+  double before = ChildrenProcessorSeconds();
+  ASSERT_TRUE(console.Start("/usr/bin/unshare",
+                            {"--time", "--monotonic", "4000000000", "--fork", KX_BINARY}, dir));
+  ASSERT_TRUE(line.ReadUntil("key to continue...", kWait)) << line.Output();
+  auto thinking = std::chrono::steady_clock::now();
+  ASSERT_FALSE(line.ReadUntil("never sent", 2000));  // the caller thinks for two seconds
+  ASSERT_TRUE(line.Send(" "));
+  ASSERT_TRUE(line.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWait)) << line.Output();
+  double thought =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - thinking).count();
+  ASSERT_TRUE(console.Send("\x1b"));
+  ASSERT_TRUE(line.ReadUntil(" SYSOP EMERGENCY TERMINATION ", kWait)) << line.Output();
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  // The waits slept: the whole run took a small share of the time it lasted.
+  EXPECT_LT(ChildrenProcessorSeconds() - before, thought / 4);
+  EXPECT_EQ(Read("KULVA.ERR").find("Timeout"), std::string::npos) << Read("KULVA.ERR");
 }
 
 TEST_F(Door, CallerWhoHangsUpIsLoggedAndHisGameSaved) {
