@@ -3,11 +3,15 @@
 // between the queues and the device with non-blocking reads and writes.
 //
 // Output is handed to the kernel only while its own output queue is short (about two ticks of
-// the line's speed), so the bytes waiting to leave stay countable: SerialOutQueued is what the
-// layer holds plus what the kernel still has to send, and a drained queue means the bytes have
-// left the port. Input is taken from the kernel only as far as the receive queue has room; the
-// rest waits in the kernel (which holds the sender back with RTS when flow control is on)
-// instead of being lost.
+// the line's speed), so the bytes waiting to leave stay countable. The kernel's share is part of
+// the transmit queue: SerialOutQueued is what the layer holds plus what the kernel still has to
+// send, never more than the queue's 255, and SerialSend takes only the room left beside both. So
+// a drained queue means the bytes have left the port, and a held line (CTS low) fills the queue
+// to 255 and keeps it there.
+//
+// Input is taken from the kernel only as far as the receive queue has room; the rest waits in
+// the kernel (which holds the sender back with RTS when flow control is on) instead of being
+// lost.
 //
 // A device that reports no modem lines is a pseudo-terminal: its carrier is "the other side is
 // still open", and what the kernel holds for it has already reached the other side.
@@ -25,6 +29,7 @@
 #include <deque>
 
 #include "platform/linux_platform.h"
+#include "platform/transmit_queue.h"
 
 namespace kx::platform {
 namespace {
@@ -217,6 +222,9 @@ struct LinuxSerialLibrary::Line {
     return status;
   }
 
+  // The kernel's share of the transmit queue; a hung-up line sends nothing, so it holds none.
+  int DriverShare() const { return hungUp ? 0 : KernelQueued(); }
+
   int LineStatus() const {
     if (!tx.empty()) return 0;
     if (!hungUp && KernelQueued() > 0) return kLineHoldingEmpty;
@@ -332,8 +340,8 @@ int LinuxSerialLibrary::OutQueued(int port, int& count) {
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
   line->Pump();
-  count = static_cast<int>(line->tx.size());
-  if (!line->hungUp) count += line->KernelQueued();
+  count = TransmitWaiting(static_cast<int>(line->tx.size()), line->DriverShare(),
+                          static_cast<int>(line->txCapacity));
   return kSerialOk;
 }
 
@@ -342,7 +350,8 @@ int LinuxSerialLibrary::Send(int port, int length, const char* text, int& sent) 
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
   line->Pump();
-  int room = static_cast<int>(line->txCapacity - line->tx.size());
+  int room = TransmitRoom(static_cast<int>(line->tx.size()), line->DriverShare(),
+                          static_cast<int>(line->txCapacity));
   int take = std::max(0, std::min(length, room));
   line->tx.insert(line->tx.end(), text, text + take);
   line->Pump();

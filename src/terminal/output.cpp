@@ -88,6 +88,9 @@ void SendRemote(const char* text) {
     sent += taken;
     if (taken > 0) waited = 0;
   } while (remaining > 0 && waited < kGiveUpTicks);
+  // Text still unsent when the wait ran out found no room at the last offer: the queue is
+  // full, even where the port called an offer of nothing a success.
+  if (remaining > 0 && status == platform::kSerialOk) status = platform::kSerialQueueFull;
 
   char message[64];
   if (status == platform::kSerialQueueFull && waited >= kGiveUpTicks) {

@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/transmit_queue.h"
 #include "session/run.h"
 
 namespace kx::testing {
@@ -69,13 +71,14 @@ int FakeSerial::PurgeOut(int p) {
   calls.push_back("purgeout");
   if (p != port || !open) return platform::kSerialNotOpen;
   queued.clear();
+  kernelQueued = 0;
   return platform::kSerialOk;
 }
 
 int FakeSerial::OutQueued(int p, int& count) {
   count = 0;
   if (p != port || !open) return platform::kSerialNotOpen;
-  count = static_cast<int>(queued.size());
+  count = platform::TransmitWaiting(static_cast<int>(queued.size()), kernelQueued, txCapacity);
   return platform::kSerialOk;
 }
 
@@ -83,7 +86,7 @@ int FakeSerial::Send(int p, int length, const char* text, int& taken) {
   taken = 0;
   if (p != port || !open) return platform::kSerialNotOpen;
   if (sendStatusOverride >= 0) return sendStatusOverride;
-  int room = txCapacity - static_cast<int>(queued.size());
+  int room = platform::TransmitRoom(static_cast<int>(queued.size()), kernelQueued, txCapacity);
   taken = length < room ? length : room;
   if (taken < 0) taken = 0;
   queued.append(text, static_cast<std::size_t>(taken));
@@ -133,7 +136,9 @@ int FakeSerial::Close(int p) {
 
 void FakeSerial::Tick() {
   if (!open) return;
-  std::size_t n = static_cast<std::size_t>(drainPerTick);
+  int fromDriver = std::min(drainPerTick, kernelQueued);
+  kernelQueued -= fromDriver;
+  std::size_t n = static_cast<std::size_t>(drainPerTick - fromDriver);
   if (n > queued.size()) n = queued.size();
   sent += queued.substr(0, n);
   queued.erase(0, n);

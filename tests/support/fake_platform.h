@@ -77,7 +77,8 @@ class FakeSerial : public platform::SerialLibrary {
   int Close(int port) override;
   void Pump() override { pumps++; }
 
-  // Moves up to drainPerTick queued bytes to the peer; the fake clock calls it every tick.
+  // Moves up to drainPerTick bytes out of the port, the driver's first, then the queue's to the
+  // peer; the fake clock calls it every tick.
   void Tick();
   // The peer types: the bytes arrive in the receive queue, each with the given error bits.
   void PeerTypes(const std::string& text, std::uint16_t errors = 0);
@@ -90,7 +91,10 @@ class FakeSerial : public platform::SerialLibrary {
   int drainPerTick = 1000;  // 0 holds the transmitter (CTS low)
   int txCapacity = 255;
   std::string queued;  // waiting in the transmit queue
-  std::string sent;    // has left the port for the peer
+  // Bytes the device's driver still holds, handed on before the test began: they count in the
+  // transmit queue, leave the port first and do not show in `sent`.
+  int kernelQueued = 0;
+  std::string sent;  // has left the port for the peer
   std::deque<std::pair<unsigned char, std::uint16_t>> received;
   std::uint16_t pendingErrors = 0;  // error bits reported by the next read
   int sendStatusOverride = -1;      // when >= 0, Send returns it and takes nothing

@@ -1,6 +1,7 @@
 // The serial library over a real pseudo-terminal linked as COM1 in the game directory: output
-// reaches the caller, the caller's keys arrive, a hang-up drops carrier at once, and the lines
-// are left up at close only when asked.
+// reaches the caller, the caller's keys arrive, a line that stops taking output fills the queue
+// and times out, a hang-up drops carrier at once, and the lines are left up at close only when
+// asked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,13 +9,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
 
 #include "platform/linux_platform.h"
+#include "session/dropfile.h"
+#include "session/run.h"
 #include "support/fake_platform.h"
 #include "support/pty_session.h"
+#include "terminal/output.h"
 
 namespace kx::testing {
 namespace {
@@ -139,6 +144,39 @@ TEST_F(LinuxSerial, QueuedOutputReachesTheCallerUnchanged) {
   EXPECT_EQ(serial.OutQueued(1, count), platform::kSerialOk);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(serial.UartStatus(1), 0x60B0);  // transmitter empty; carrier, DSR, CTS
+}
+
+TEST_F(LinuxSerial, ALineThatStopsTakingOutputTimesOutWithTheQueueFull) {
+  // The caller's side reads nothing: the kernel holds what it can, then the queue fills. The
+  // door's waits run on the fake clock, so the two minutes pass at once.
+  ASSERT_EQ(serial.SetLine(1, DoorLine()), platform::kSerialOk);
+  platform::Sys().serial = &serial;
+  callerInfo.remote = true;
+  callerInfo.portNumber = 1;
+  runState.secondsAllowed = 900;
+  runState.runStart = fake.clock.CalendarSeconds();
+  runState.gameLoaded = true;
+  int mostWaiting = 0;
+  std::int64_t fullSince = -1;
+  std::int64_t failedAt = -1;
+  fake.clock.onTick.push_back([&](std::int64_t tick) {
+    int waiting = 0;
+    if (failedAt >= 0 || serial.OutQueued(1, waiting) != platform::kSerialOk) return;
+    mostWaiting = std::max(mostWaiting, waiting);
+    if (waiting < 255) fullSince = -1;
+    // Both are seen at the first tick after they happened.
+    if (waiting == 255 && fullSince < 0) fullSince = tick - 1;
+    if (fake.FileExists("KULVA.ERR")) failedAt = tick - 1;
+  });
+  std::string text(200, 'x');
+  int status = -1;
+  for (int i = 0; i < 2000 && status < 0; ++i) status = ExitStatusOf([&] { OUTPT(text.c_str()); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(mostWaiting, 255);
+  EXPECT_GE(fullSince, 0);
+  EXPECT_EQ(failedAt - fullSince, 2184);
+  std::string log = fake.ReadFile("KULVA.ERR");
+  EXPECT_NE(log.find("\r\n[OUTPT] I/O Timeout! [7:0/0]\r\n"), std::string::npos) << log;
 }
 
 TEST_F(LinuxSerial, TheCallersKeysArriveInOrder) {

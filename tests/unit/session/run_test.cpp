@@ -35,6 +35,15 @@ TEST_F(RunEnd, SessionEndDrainsThenReleasesTheLineWithDtrAndRtsUp) {
   EXPECT_EQ(fake.clock.totalTicks, 6);
 }
 
+TEST_F(RunEnd, SessionEndWaitsForWhatTheDriverStillHolds) {
+  OpenRemoteLine();
+  fake.serial.kernelQueued = 70;
+  fake.serial.drainPerTick = 10;  // 7 ticks: the drain looks again after two waits
+  EXPECT_EQ(ExitStatusOf([] { SessionEnd(); }), 0);
+  EXPECT_EQ(fake.serial.kernelQueued, 0);
+  EXPECT_EQ(fake.clock.totalTicks, 12);
+}
+
 TEST_F(RunEnd, SessionEndGivesUpOnAStuckLineAfterFiveWaits) {
   OpenRemoteLine();
   fake.serial.queued = "never leaves";

@@ -131,6 +131,53 @@ TEST_F(RemoteOutput, HeldTransmitterTimesOutOnceTheQueueIsFull) {
   EXPECT_TRUE(fake.FileExists(kDatabase));
 }
 
+TEST_F(RemoteOutput, HeldTransmitterTimesOutWhateverTheDriverStillHolds) {
+  // The driver's share counts in the 255 bytes that can wait, never beyond them: the queue
+  // fills, takes nothing more, and the wait for room ends in the time-out.
+  struct Case {
+    int driverHolds;
+    int waitingInQueue;
+    std::int64_t failureTick;
+  };
+  const Case cases[] = {
+      {100, 150, 2 * 2184},  // 6 bytes of room: 5 are pushed in, then the queue is full
+      {211, 0, 2 * 2184},    // the driver's two ticks at 19200 bps
+      {4000, 0, 2184},       // the BBS's own output still in the driver: full from the start
+  };
+  int mostWaiting = 0;
+  fake.clock.onTick.push_back([&](std::int64_t tick) {
+    int waiting = 0;
+    if (fake.serial.OutQueued(1, waiting) == 0 && waiting > mostWaiting) mostWaiting = waiting;
+    if (loggedAt < 0 && fake.ReadFile("KULVA.ERR") != "") loggedAt = tick - 1;
+  });
+  for (const Case& c : cases) {
+    fake.clock.totalTicks = 0;
+    loggedAt = -1;
+    mostWaiting = 0;
+    fake.WriteFile("KULVA.ERR", "");
+    ASSERT_EQ(SerialOpen(1, 128, 256, 0, 0), 0);
+    fake.serial.drainPerTick = 0;
+    fake.serial.kernelQueued = c.driverHolds;
+    fake.serial.queued = std::string(static_cast<std::size_t>(c.waitingInQueue), 'o');
+    EXPECT_EQ(ExitStatusOf([] { OUTPT(std::string(50, 'x').c_str()); }), 0);
+    EXPECT_EQ(TickOfFailure(), c.failureTick) << c.driverHolds;
+    EXPECT_EQ(mostWaiting, 255) << c.driverHolds;
+    EXPECT_TRUE(LogHasEntry(fake, "[OUTPT] I/O Timeout! [7:0/0]")) << c.driverHolds;
+  }
+}
+
+TEST_F(RemoteOutput, AnOfferOfNothingIsNeverTakenAsSent) {
+  // A port that counts more waiting than the queue holds leaves no room to offer anything; the
+  // text is not lost in silence, the wait for room ends in the time-out.
+  fake.serial.txCapacity = 300;
+  fake.serial.drainPerTick = 0;
+  fake.serial.queued = std::string(300, 'o');
+  WatchForTheLogEntry();
+  EXPECT_EQ(ExitStatusOf([] { OUTPT("hello"); }), 0);
+  EXPECT_EQ(TickOfFailure(), 2184);
+  EXPECT_TRUE(LogHasEntry(fake, "[OUTPT] I/O Timeout! [7:0/0]"));
+}
+
 TEST_F(RemoteOutput, TextLongerThanTheQueueGoesOutInPiecesAsRoomAppears) {
   std::string text;
   for (int i = 0; i < 600; ++i) text += static_cast<char>('a' + i % 26);
@@ -185,16 +232,19 @@ TEST_F(RemoteOutput, SysopEscapeWhileWaitingEndsTheRunWithoutTheText) {
 TEST_F(RemoteOutput, ClearReturnsOnceAtMostEightWait) {
   struct Case {
     int waiting;
+    int driverHolds;
     int drainPerTick;
     int sleeps;
   };
-  // 8 waiting: one look, no wait. 100 draining 10 a tick: 40 after one step, 0 after two.
-  for (Case c : {Case{8, 0, 0}, Case{100, 10, 12}}) {
+  // 8 waiting: one look, no wait. 100 draining 10 a tick: 40 after one step, 0 after two; the
+  // bytes the driver still holds have not left the port either.
+  for (Case c : {Case{8, 0, 0, 0}, Case{100, 0, 10, 12}, Case{0, 100, 10, 12}, Case{4, 4, 0, 0}}) {
     fake.clock.sleeps = 0;
     fake.serial.drainPerTick = c.drainPerTick;
     fake.serial.queued = std::string(static_cast<std::size_t>(c.waiting), 'o');
+    fake.serial.kernelQueued = c.driverHolds;
     OUTclr();
-    EXPECT_EQ(fake.clock.sleeps, c.sleeps) << c.waiting;
+    EXPECT_EQ(fake.clock.sleeps, c.sleeps) << c.waiting << " + " << c.driverHolds;
   }
 }
 
