@@ -30,6 +30,20 @@ class FileSystem {
   virtual long Size(int handle) = 0;
   // True only when the path surely names nothing; a failing check is not "missing".
   virtual bool Missing(const char* path) = 0;
+  // True when the system would let this process write the existing file at `path`, judged by
+  // its effective ids as a write itself would be; nothing is opened or created.
+  virtual bool MayWrite(const char* path) = 0;
+  // True when the system would let this process create files in the directory `path`, judged
+  // in the same way.
+  virtual bool MayCreateFilesIn(const char* path) = 0;
+  // The permission bits (rwx for owner, group and others) of the file at `path`, -1 on failure.
+  virtual int PermissionBits(const char* path) = 0;
+  // Gives an open file these permission bits.
+  virtual bool SetPermissionBits(int handle, int bits) = 0;
+  // Flushes the directory `path` to the disk, so that a rename in it lasts a power cut.
+  virtual bool SyncDirectory(const char* path) = 0;
+  // Why the last operation that failed failed, in the system's words ("Permission denied").
+  virtual const char* LastFailure() = 0;
 };
 
 }  // namespace kx::platform

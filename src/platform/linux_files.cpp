@@ -1,4 +1,5 @@
-// POSIX files behind the file table. Reads and writes carry on after an interrupted call.
+// POSIX files behind the file table. Reads and writes carry on after an interrupted call; every
+// failure keeps its errno, so the game can say why.
 #include "platform/linux_files.h"
 
 #include <fcntl.h>
@@ -7,8 +8,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace kx::platform {
+
+bool LinuxFileSystem::Failed() {
+  lastError_ = errno;
+  return false;
+}
 
 int LinuxFileSystem::Open(const char* path, OpenMode mode) {
   int flags = O_RDONLY;
@@ -18,9 +25,13 @@ int LinuxFileSystem::Open(const char* path, OpenMode mode) {
   do {
     fd = ::open(path, flags | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    Failed();
+    return -1;
+  }
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    lastError_ = S_ISDIR(info.st_mode) ? EISDIR : errno;
     ::close(fd);
     return -1;
   }
@@ -32,6 +43,7 @@ long LinuxFileSystem::Read(int handle, void* buffer, std::size_t size) {
   do {
     got = ::read(handle, buffer, size);
   } while (got < 0 && errno == EINTR);
+  if (got < 0) Failed();
   return static_cast<long>(got);
 }
 
@@ -40,7 +52,11 @@ bool LinuxFileSystem::Write(int handle, const void* bytes, std::size_t size) {
   while (size > 0) {
     ssize_t put = ::write(handle, p, size);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put < 0) return Failed();
+    if (put == 0) {
+      lastError_ = ENOSPC;
+      return false;
+    }
     p += put;
     size -= static_cast<std::size_t>(put);
   }
@@ -48,30 +64,72 @@ bool LinuxFileSystem::Write(int handle, const void* bytes, std::size_t size) {
 }
 
 bool LinuxFileSystem::Sync(int handle) {
-  return ::fsync(handle) == 0;
+  return ::fsync(handle) == 0 || Failed();
 }
 
 bool LinuxFileSystem::Close(int handle) {
-  return ::close(handle) == 0;
+  return ::close(handle) == 0 || Failed();
 }
 
 bool LinuxFileSystem::Rename(const char* from, const char* to) {
-  return std::rename(from, to) == 0;
+  return std::rename(from, to) == 0 || Failed();
 }
 
 bool LinuxFileSystem::Remove(const char* path) {
-  return ::unlink(path) == 0;
+  return ::unlink(path) == 0 || Failed();
 }
 
 long LinuxFileSystem::Size(int handle) {
   struct stat info;
-  if (::fstat(handle, &info) != 0) return -1;
+  if (::fstat(handle, &info) != 0) {
+    Failed();
+    return -1;
+  }
   return static_cast<long>(info.st_size);
 }
 
 bool LinuxFileSystem::Missing(const char* path) {
   struct stat info;
-  return ::lstat(path, &info) != 0 && errno == ENOENT;
+  if (::lstat(path, &info) == 0) return false;
+  if (errno == ENOENT) return true;
+  return Failed();
+}
+
+bool LinuxFileSystem::MayWrite(const char* path) {
+  return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 || Failed();
+}
+
+bool LinuxFileSystem::MayCreateFilesIn(const char* path) {
+  // A new name in a directory needs both its write and its search permission.
+  return ::faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 || Failed();
+}
+
+int LinuxFileSystem::PermissionBits(const char* path) {
+  struct stat info;
+  if (::stat(path, &info) != 0) {
+    Failed();
+    return -1;
+  }
+  return static_cast<int>(info.st_mode & 0777);
+}
+
+bool LinuxFileSystem::SetPermissionBits(int handle, int bits) {
+  return ::fchmod(handle, static_cast<mode_t>(bits & 0777)) == 0 || Failed();
+}
+
+bool LinuxFileSystem::SyncDirectory(const char* path) {
+  int fd;
+  do {
+    fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed();
+  bool synced = ::fsync(fd) == 0 || Failed();
+  ::close(fd);
+  return synced;
+}
+
+const char* LinuxFileSystem::LastFailure() {
+  return std::strerror(lastError_);
 }
 
 }  // namespace kx::platform

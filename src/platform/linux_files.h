@@ -16,6 +16,18 @@ class LinuxFileSystem : public FileSystem {
   bool Remove(const char* path) override;
   long Size(int handle) override;
   bool Missing(const char* path) override;
+  bool MayWrite(const char* path) override;
+  bool MayCreateFilesIn(const char* path) override;
+  int PermissionBits(const char* path) override;
+  bool SetPermissionBits(int handle, int bits) override;
+  bool SyncDirectory(const char* path) override;
+  const char* LastFailure() override;
+
+ private:
+  // Notes errno as the reason of a failure; returns false.
+  bool Failed();
+
+  int lastError_ = 0;
 };
 
 }  // namespace kx::platform

@@ -70,6 +70,7 @@ class LinuxSerialLibrary : public SerialLibrary {
   int SetOption(int port, int option, int value) override;
   int Close(int port) override;
   void Pump() override;
+  const char* LastFailure() override { return failure_; }
 
   LinuxSerialLibrary();
   ~LinuxSerialLibrary() override;
@@ -83,8 +84,11 @@ class LinuxSerialLibrary : public SerialLibrary {
   struct Line;
   // The open line of a port number, or nullptr.
   Line* Find(int port);
+  // Notes why the device at `path` could not be opened (the errno `error`); returns the status.
+  int OpenFailed(const char* path, int error);
 
   std::array<std::unique_ptr<Line>, kMaxPorts> lines_;
+  char failure_[96] = "";
 };
 
 class LinuxProcess : public Process {

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
 #include "platform/linux_platform.h"
@@ -248,8 +249,16 @@ LinuxSerialLibrary::Line* LinuxSerialLibrary::Find(int port) {
   return lines_[static_cast<std::size_t>(port - 1)].get();
 }
 
+int LinuxSerialLibrary::OpenFailed(const char* path, int error) {
+  std::snprintf(failure_, sizeof failure_, "%s: %s", path, std::strerror(error));
+  return kSerialNoSuchPort;
+}
+
 int LinuxSerialLibrary::Open(int port, int rxSize, int txSize) {
-  if (port < 1 || port > kMaxPorts) return kSerialNoSuchPort;
+  if (port < 1 || port > kMaxPorts) {
+    std::snprintf(failure_, sizeof failure_, "no port %d", port);
+    return kSerialNoSuchPort;
+  }
   if (Find(port)) return kSerialAlreadyOpen;
   // "COMn" in the game directory is the sysop's choice of device; without it the n-th UART.
   char path[32];
@@ -261,11 +270,11 @@ int LinuxSerialLibrary::Open(int port, int rxSize, int txSize) {
   do {
     line->fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (line->fd < 0 && errno == EINTR);
-  if (line->fd < 0 || ::tcgetattr(line->fd, &line->found) != 0) return kSerialNoSuchPort;
+  if (line->fd < 0 || ::tcgetattr(line->fd, &line->found) != 0) return OpenFailed(path, errno);
   termios raw = line->found;
   MakeRaw(raw);
   line->ApplyHangUpOnClose(raw);
-  if (::tcsetattr(line->fd, TCSANOW, &raw) != 0) return kSerialNoSuchPort;
+  if (::tcsetattr(line->fd, TCSANOW, &raw) != 0) return OpenFailed(path, errno);
 
   int bits = 0;
   line->modemLines = ::ioctl(line->fd, TIOCMGET, &bits) == 0;

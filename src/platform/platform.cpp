@@ -3,6 +3,7 @@
 
 #include "platform/linux_files.h"
 #include "platform/linux_platform.h"
+#include "platform/linux_standard_error.h"
 #include "platform/linux_terminal.h"
 
 namespace kx::platform {
@@ -16,7 +17,9 @@ Platform LinuxServices(bool utf8) {
   static LinuxFileSystem files;
   static LinuxProcess process;
   static LcgRandom random;
-  return Platform{&clock, utf8 ? &utf8Console : &plainConsole, &serial, &files, &process, &random};
+  static LinuxStandardError standardError;
+  LinuxConsole* console = utf8 ? &utf8Console : &plainConsole;
+  return Platform{&clock, console, &serial, &files, &process, &random, &standardError};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/serial_library.h"
+#include "platform/standard_error.h"
 
 namespace kx::platform {
 
@@ -20,6 +21,7 @@ struct Platform {
   FileSystem* files;
   Process* process;
   Random* random;
+  StandardError* standardError;
 };
 
 // The services in use now.

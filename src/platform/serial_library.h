@@ -58,6 +58,8 @@ class SerialLibrary {
   virtual int Close(int port) = 0;
   // Moves bytes between the queues and the device; what interrupts did on the PC.
   virtual void Pump() = 0;
+  // Why the last Open failed, in the system's words, or nullptr when the library cannot say.
+  virtual const char* LastFailure() { return nullptr; }
 };
 
 }  // namespace kx::platform

@@ -14,6 +14,7 @@
 #include "game/state.h"
 #include "platform/linux_files.h"
 #include "platform/linux_platform.h"
+#include "platform/linux_standard_error.h"
 #include "platform/platform.h"
 #include "session/config.h"
 #include "session/run.h"
@@ -47,19 +48,26 @@ class NoFiles : public platform::FileSystem {
   bool Remove(const char*) override { return false; }
   long Size(int) override { return -1; }
   bool Missing(const char*) override { return true; }
+  bool MayWrite(const char*) override { return false; }
+  bool MayCreateFilesIn(const char*) override { return false; }
+  int PermissionBits(const char*) override { return -1; }
+  bool SetPermissionBits(int, int) override { return false; }
+  bool SyncDirectory(const char*) override { return false; }
+  const char* LastFailure() override { return "no files"; }
 };
 
 platform::LinuxClock clockService;
 platform::LinuxSerialLibrary serialService;
 platform::LinuxProcess processService;
 platform::LcgRandom randomService;
+platform::LinuxStandardError standardError;
 QuietConsole console;
 NoFiles noFiles;
 platform::LinuxFileSystem realFiles;
 
 void Install(platform::FileSystem* files) {
-  platform::Sys() = platform::Platform{&clockService, &console,        &serialService,
-                                       files,         &processService, &randomService};
+  platform::Sys() = platform::Platform{&clockService,   &console,       &serialService, files,
+                                       &processService, &randomService, &standardError};
   ResetRunRecords();
 }
 

@@ -158,6 +158,16 @@ int ScriptedRandom::Next() {
   return fallback.Next();
 }
 
+bool FailingFileSystem::Fails() {
+  reason_ = ++operations == failAt ? "Input/output error" : nullptr;
+  return reason_ != nullptr;
+}
+bool FailingFileSystem::Refused(const char* path) {
+  if (notWritable.count(path) == 0) return false;
+  reason_ = "Permission denied";
+  return true;
+}
+
 int FailingFileSystem::Open(const char* path, platform::OpenMode mode) {
   if (Fails()) return -1;
   return real_.Open(path, mode);
@@ -196,6 +206,29 @@ bool FailingFileSystem::Missing(const char* path) {
   if (Fails()) return false;
   return real_.Missing(path);
 }
+bool FailingFileSystem::MayWrite(const char* path) {
+  if (Fails() || Refused(path)) return false;
+  return real_.MayWrite(path);
+}
+bool FailingFileSystem::MayCreateFilesIn(const char* path) {
+  if (Fails() || Refused(path)) return false;
+  return real_.MayCreateFilesIn(path);
+}
+int FailingFileSystem::PermissionBits(const char* path) {
+  if (Fails()) return -1;
+  return real_.PermissionBits(path);
+}
+bool FailingFileSystem::SetPermissionBits(int handle, int bits) {
+  if (Fails()) return false;
+  return real_.SetPermissionBits(handle, bits);
+}
+bool FailingFileSystem::SyncDirectory(const char* path) {
+  if (Fails()) return false;
+  return real_.SyncDirectory(path);
+}
+const char* FailingFileSystem::LastFailure() {
+  return reason_ ? reason_ : real_.LastFailure();
+}
 
 FakePlatform::FakePlatform() {
   saved_ = platform::Sys();
@@ -206,7 +239,8 @@ FakePlatform::FakePlatform() {
   directory = made ? made : "/tmp";
   if (chdir(directory.c_str()) != 0) std::abort();
   clock.onTick.push_back([this](std::int64_t) { serial.Tick(); });
-  platform::Sys() = platform::Platform{&clock, &console, &serial, &files, &process, &random};
+  platform::Sys() =
+      platform::Platform{&clock, &console, &serial, &files, &process, &random, &standardError};
   ResetRunRecords();
 }
 

@@ -1,12 +1,13 @@
 // Fakes of the machine for tests: a clock that moves only when the code waits, a console with
 // scripted keys and captured output, a serial port whose peer is a script, a process end that
-// a test can catch, a scripted random source, and files in a fresh temporary directory whose
-// Nth operation can be made to fail.
+// a test can catch, a scripted random source, captured standard error, and files in a fresh
+// temporary directory whose Nth operation can be made to fail.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,8 +129,17 @@ class ScriptedRandom : public platform::Random {
   platform::LcgRandom fallback;
 };
 
-// Real files whose Nth operation (counting every open, read, write, sync, close, rename and
-// remove from 1) fails when failAt is N.
+class FakeStandardError : public platform::StandardError {
+ public:
+  void WriteLine(const char* line) override { text += std::string(line) + "\n"; }
+
+  std::string text;
+};
+
+// Real files whose Nth operation (counting every operation but Size and LastFailure from 1)
+// fails when failAt is N. The paths in notWritable are refused to MayWrite and
+// MayCreateFilesIn, as a file or directory of another owner would be (the tests run as root,
+// whom the system lets write anything).
 class FailingFileSystem : public platform::FileSystem {
  public:
   int Open(const char* path, platform::OpenMode mode) override;
@@ -141,14 +151,24 @@ class FailingFileSystem : public platform::FileSystem {
   bool Remove(const char* path) override;
   long Size(int handle) override;
   bool Missing(const char* path) override;
+  bool MayWrite(const char* path) override;
+  bool MayCreateFilesIn(const char* path) override;
+  int PermissionBits(const char* path) override;
+  bool SetPermissionBits(int handle, int bits) override;
+  bool SyncDirectory(const char* path) override;
+  const char* LastFailure() override;
 
   int operations = 0;
   int failAt = 0;  // 0 fails nothing
+  std::set<std::string> notWritable;
   // Called before each rename is carried out, with its two paths.
   std::function<void(const char* from, const char* to)> beforeRename;
 
  private:
-  bool Fails() { return ++operations == failAt; }
+  // True when this operation is the one to fail; the fake's own failures give their reasons.
+  bool Fails();
+  bool Refused(const char* path);
+  const char* reason_ = nullptr;  // why the last operation failed, when the fake failed it
   platform::LinuxFileSystem real_;
 };
 
@@ -172,6 +192,7 @@ class FakePlatform {
   FailingFileSystem files;
   FakeProcess process;
   ScriptedRandom random;
+  FakeStandardError standardError;
   std::string directory;
 
  private:
