@@ -1,6 +1,6 @@
 // The game database KULVA.DAT: the game header, the board and the player table, 4100 bytes
 // written field by field, little-endian. A save goes through a temporary file that replaces the
-// database in one step, so a crash or a full disk never leaves half a game.
+// database in one step, so a crash, a power cut or a full disk never leaves half a game.
 #include "game/database.h"
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 
 #include "game/lifecycle.h"
 #include "platform/platform.h"
+#include "session/failure_line.h"
 #include "session/run.h"
 #include "terminal/status_screen.h"
 #include "timekeeping/event_log.h"
@@ -16,6 +17,14 @@ namespace kx {
 namespace {
 
 constexpr const char* kDatabaseCopy = "KULVA.NEW";
+constexpr const char* kGameDirectory = ".";
+constexpr std::size_t kReasonSize = 96;
+
+// Keeps why the last file operation failed, before another one can fail in its own way; false.
+bool NoteFailure(char (&reason)[kReasonSize]) {
+  std::snprintf(reason, sizeof reason, "%s", platform::Sys().files->LastFailure());
+  return false;
+}
 
 class ByteWriter {
  public:
@@ -104,35 +113,74 @@ void ReadPlayer(ByteReader& in, PlayerRecord& player) {
   player.reserved = in.U16();
 }
 
-bool ReadWholeFile(int handle, std::uint8_t (&bytes)[kDatabaseSize]) {
+// False, with the reason, when the file cannot be read whole.
+bool ReadWholeFile(int handle, std::uint8_t (&bytes)[kDatabaseSize], char (&reason)[kReasonSize]) {
   std::size_t have = 0;
   while (have < kDatabaseSize) {
     long got = platform::Sys().files->Read(handle, bytes + have, kDatabaseSize - have);
-    if (got <= 0) return false;
+    if (got < 0) return NoteFailure(reason);
+    if (got == 0) {
+      std::snprintf(reason, sizeof reason, "shorter than %zu bytes", kDatabaseSize);
+      return false;
+    }
     have += static_cast<std::size_t>(got);
   }
   return true;
 }
 
-// Writes the bytes to the copy, flushes them to the disk and puts the copy in the database's
-// place. False when any step failed; the database is then as it was.
-bool ReplaceDatabase(const std::uint8_t (&bytes)[kDatabaseSize]) {
+// Writes the bytes to the copy, flushes them to the disk, puts the copy in the database's place
+// and flushes the directory, so the new game is there after a power cut. A database that this
+// process may not write (the sysop made it read-only) is not replaced behind his back, and the
+// copy takes the permission bits of the database it replaces. False, with the reason, when any
+// step failed; the database is then as it was.
+bool ReplaceDatabase(const std::uint8_t (&bytes)[kDatabaseSize], char (&reason)[kReasonSize]) {
   platform::FileSystem& files = *platform::Sys().files;
+  int bits = -1;  // none for the first save of a game directory
+  if (files.MayWrite(kDatabaseFile)) {
+    bits = files.PermissionBits(kDatabaseFile);
+    if (bits < 0) return NoteFailure(reason);
+  } else {
+    NoteFailure(reason);
+    if (!files.Missing(kDatabaseFile)) return false;
+  }
   int handle = files.Open(kDatabaseCopy, platform::OpenMode::kWrite);
-  if (handle < 0) return false;
-  bool written = files.Write(handle, bytes, kDatabaseSize) && files.Sync(handle);
+  if (handle < 0) return NoteFailure(reason);
+  bool written = (bits < 0 || files.SetPermissionBits(handle, bits)) &&
+                 files.Write(handle, bytes, kDatabaseSize) && files.Sync(handle);
+  if (!written) NoteFailure(reason);
   bool closed = files.Close(handle);
-  if (written && closed && files.Rename(kDatabaseCopy, kDatabaseFile)) return true;
+  if (written && !closed) NoteFailure(reason);
+  if (written && closed) {
+    if (files.Rename(kDatabaseCopy, kDatabaseFile)) {
+      // The game is saved whatever this gives: a directory that cannot be flushed risks only
+      // the old game coming back after a power cut.
+      files.SyncDirectory(kGameDirectory);
+      return true;
+    }
+    NoteFailure(reason);
+  }
   files.Remove(kDatabaseCopy);
   return false;
 }
 
-[[noreturn]] void EndDamaged() {
+[[noreturn]] void EndDamaged(const char* reason) {
+  char what[kReasonSize];
+  std::snprintf(what, sizeof what, "cannot read the game %s", kDatabaseFile);
+  TellFailure(what, reason);
   char message[80];
   std::snprintf(message, sizeof message, "[DBread] Cannot read file [%s].  Aborting",
                 kDatabaseFile);
   LogEvent(message);
   SessionEnd();
+}
+
+// Says on standard error and in the log why the game cannot be saved here; false.
+bool RefuseUnsaveable(const char* what, const char* reason, const char* message) {
+  char line[kReasonSize * 2];
+  std::snprintf(line, sizeof line, "cannot save the game: %s", what);
+  TellFailure(line, reason);
+  LogEvent(message);
+  return false;
 }
 
 void StartNewDatabase() {
@@ -199,18 +247,21 @@ void DBread() {
   ShowActivity("DB read", nullptr);
   platform::FileSystem& files = *platform::Sys().files;
   int handle = files.Open(kDatabaseFile, platform::OpenMode::kRead);
+  char reason[kReasonSize];
   if (handle < 0) {
     // Only a database that is surely not there is replaced by a new game; one that is there
     // but cannot be read is left for the sysop.
-    if (!files.Missing(kDatabaseFile)) EndDamaged();
+    NoteFailure(reason);
+    if (!files.Missing(kDatabaseFile)) EndDamaged(reason);
     StartNewDatabase();
     return;
   }
   std::uint8_t bytes[kDatabaseSize];
-  bool whole = ReadWholeFile(handle, bytes);
+  bool whole = ReadWholeFile(handle, bytes, reason);
   files.Close(handle);
+  if (!whole) EndDamaged(reason);
   GameState stored = game;
-  if (!whole || !DecodeGame(bytes, stored)) EndDamaged();
+  if (!DecodeGame(bytes, stored)) EndDamaged("a player count or a square's owner out of range");
   game = stored;
   runState.gameLoaded = true;
 }
@@ -219,12 +270,35 @@ void DBwrit() {
   ShowActivity("DB update", nullptr);
   std::uint8_t bytes[kDatabaseSize];
   EncodeGame(game, bytes);
-  if (ReplaceDatabase(bytes)) return;
+  char reason[kReasonSize];
+  if (ReplaceDatabase(bytes, reason)) return;
+  char what[kReasonSize];
+  std::snprintf(what, sizeof what, "cannot save the game in %s", kDatabaseFile);
+  TellFailure(what, reason);
   char message[80];
   std::snprintf(message, sizeof message, "[DBwrit] Cannot open file [%s].  Aborting",
                 kDatabaseFile);
   LogEvent(message);
   SessionEnd();
+}
+
+bool DBcheck() {
+  platform::FileSystem& files = *platform::Sys().files;
+  char reason[kReasonSize];
+  if (!files.MayCreateFilesIn(kGameDirectory)) {
+    NoteFailure(reason);
+    return RefuseUnsaveable("cannot create files in the game directory", reason,
+                            "[DBcheck] Cannot create files in the game directory.  Abort.");
+  }
+  if (files.MayWrite(kDatabaseFile)) return true;
+  NoteFailure(reason);
+  if (files.Missing(kDatabaseFile)) return true;
+  char what[kReasonSize];
+  std::snprintf(what, sizeof what, "%s is not writable", kDatabaseFile);
+  char message[80];
+  std::snprintf(message, sizeof message, "[DBcheck] Cannot write file [%s].  Abort.",
+                kDatabaseFile);
+  return RefuseUnsaveable(what, reason, message);
 }
 
 }  // namespace kx

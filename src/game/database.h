@@ -21,5 +21,10 @@ bool DecodeGame(const std::uint8_t (&bytes)[kDatabaseSize], GameState& state);
 void DBread();
 // Writes the game whole through a temporary file; ends the run when that fails.
 void DBwrit();
+// Before a run that will save starts: true when DBwrit will be able to save the game here, that
+// is when files can be made in the game directory and an existing KULVA.DAT is writable by this
+// process. Otherwise says why on standard error and in the log (when the log can be written)
+// and returns false.
+bool DBcheck();
 
 }  // namespace kx

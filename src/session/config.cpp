@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/text_file.h"
 #include "session/dropfile.h"
+#include "session/failure_line.h"
 #include "session/line_reader.h"
 #include "timekeeping/event_log.h"
 #include "ui/screen_kit.h"
@@ -66,6 +68,9 @@ bool IsTableSpeed(std::int16_t baud) {
 bool CFGread(const char* path) {
   platform::TextFile file;
   if (!platform::OpenText(file, path, platform::OpenMode::kRead)) {
+    char what[kTextBufferSize];
+    std::snprintf(what, sizeof what, "cannot open the configuration file %s", path);
+    TellFailure(what, platform::Sys().files->LastFailure());
     char message[kTextBufferSize];
     std::snprintf(message, sizeof message, "[CFGread] Cannot open file [%s].", path);
     LogEvent(message);

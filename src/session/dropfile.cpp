@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/text_file.h"
 #include "session/config.h"
+#include "session/failure_line.h"
 #include "session/line_reader.h"
 #include "timekeeping/event_log.h"
 #include "ui/screen_kit.h"
@@ -106,8 +108,12 @@ bool DropFileFailed() {
 
 bool BBSread() {
   platform::TextFile file;
-  if (!platform::OpenText(file, doorConfig.dropFilePath, platform::OpenMode::kRead))
+  if (!platform::OpenText(file, doorConfig.dropFilePath, platform::OpenMode::kRead)) {
+    char what[kTextBufferSize];
+    std::snprintf(what, sizeof what, "cannot open the drop file %s", doorConfig.dropFilePath);
+    TellFailure(what, platform::Sys().files->LastFailure());
     return DropFileFailed();
+  }
   callerInfo.callerName[0] = '\0';  // a file without its name line gives no name
   ReadDropFileLines(file);
   platform::CloseText(file);
@@ -115,6 +121,10 @@ bool BBSread() {
   // under a made-up name.
   if (!HasNonBlank(callerInfo.callerName)) {
     std::strcpy(callerInfo.callerName, "UNKNOWN");
+    char what[kTextBufferSize];
+    std::snprintf(what, sizeof what, "the drop file %s names no caller on its first line",
+                  doorConfig.dropFilePath);
+    TellFailure(what, nullptr);
     return DropFileFailed();
   }
   // A remote caller without a port is served at the local console.

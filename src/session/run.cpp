@@ -15,6 +15,8 @@
 #include "platform/platform.h"
 #include "session/config.h"
 #include "session/dropfile.h"
+#include "session/failure_line.h"
+#include "session/help.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"
@@ -152,13 +154,26 @@ bool KeepHouse(const Switches& switches) {
   return MaintainWhenDue(switches);
 }
 
+bool AsksForHousekeeping(const Switches& switches) {
+  return switches.init || switches.recycle || switches.update;
+}
+
+// "/REPORT" alone reports on the stored game and never makes one: with no game here yet it says
+// so and ends before anything is written, the log included.
+void EndWhenNoGameToReport(const Switches& switches) {
+  if (AsksForHousekeeping(switches) || !platform::Sys().files->Missing(kDatabaseFile)) return;
+  TellFailure("there is no game here yet (no KULVA.DAT); nothing was written");
+  platform::EndProcess(0);
+}
+
 // "/REPORT": the game report bulletins are written from the stored game, and the run ends
 // without a caller. Given with "/INIT", "/RECYCLE" or "/UPDATE", the game's housekeeping comes
 // first and its outcome is saved, so a nightly "/REPORT /UPDATE" moves the game on (ending a
 // finished one as a caller's run would) when no one calls.
 [[noreturn]] void RewriteReportsAndEnd(const Switches& switches) {
+  bool housekeeping = AsksForHousekeeping(switches);
+  if (housekeeping && !DBcheck()) platform::EndProcess(0);
   DBread();
-  bool housekeeping = switches.init || switches.recycle || switches.update;
   if (!(housekeeping && KeepHouse(switches))) {
     Report(0);
     Report(1);
@@ -253,10 +268,12 @@ void SaveAndExit() {
 }
 
 void RunDoor(int argc, char** argv) {
+  if (AnswerHelpOrVersion(argc, argv)) platform::EndProcess(0);
   ResetRunRecords();
   StartRun();
   Switches switches = ScanSwitches(argc, argv);
   runState.sysopMode = switches.sysop;
+  if (switches.report) EndWhenNoGameToReport(switches);
   if (!CFGread(ConfigPath(argc, argv))) platform::EndProcess(0);
   if (switches.report) RewriteReportsAndEnd(switches);
   if (switches.sysop) {
@@ -264,6 +281,9 @@ void RunDoor(int argc, char** argv) {
   } else {
     SetUpCallerMode();
   }
+  // A game that could not be saved is not played: the run ends here, before the caller's port
+  // is opened or anything is shown, as the other set-up failures end.
+  if (!DBcheck()) platform::EndProcess(0);
   if (callerInfo.remote) {
     DrawSysopScreen();
     OpenPort();

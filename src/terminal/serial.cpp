@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "session/dropfile.h"
+#include "session/failure_line.h"
 #include "timekeeping/event_log.h"
 
 namespace kx {
@@ -62,9 +63,27 @@ void WaitTicks(int n) {
   }
 }
 
+namespace {
+
+// The reason the library gives, or its status number when it gives none.
+void TellPortFailure(int status) {
+  char what[64];
+  std::snprintf(what, sizeof what, "cannot open the caller's port %s", callerInfo.portName);
+  char statusText[32];
+  const char* reason = Sys().serial->LastFailure();
+  if (!reason) {
+    std::snprintf(statusText, sizeof statusText, "status %d", status);
+    reason = statusText;
+  }
+  TellFailure(what, reason);
+}
+
+}  // namespace
+
 void OpenPort() {
   int status = SerialOpen(callerInfo.portNumber, 128, 256, 0, 0);
   if (status != platform::kSerialOk && status != platform::kSerialAlreadyOpen) {
+    TellPortFailure(status);
     char message[64];
     std::snprintf(message, sizeof message, "%s comm port failure [%d:0/0]", callerInfo.portName,
                   status);

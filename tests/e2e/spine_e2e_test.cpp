@@ -1,5 +1,6 @@
 // The real program in a temporary game directory, fed its keys on standard input as a BBS that
-// hands the caller over would: what it leaves on disk, and that a kill never damages the game.
+// hands the caller over would: what it leaves on disk and says on standard error, that a kill
+// never damages the game, and a directory where the game cannot be saved.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,9 +9,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "session/help.h"
+#include "session/version.h"
 #include "support/game_files.h"
 
 namespace {
@@ -23,30 +29,46 @@ class GameDirectory : public ::testing::Test {
   std::string Read(const std::string& name) { return game.Read(name); }
   bool Exists(const std::string& name) { return game.Exists(name); }
 
-  // Starts the program in the game directory with `keys` as its standard input.
-  pid_t Start(const std::vector<std::string>& arguments, const std::string& keys) {
+  // Starts the program in the game directory with `keys` as its standard input; its standard
+  // output goes to ".out", its standard error to ".err". A `wrapper` (such as setpriv and its
+  // options) runs the program when given.
+  pid_t Start(const std::vector<std::string>& arguments, const std::string& keys,
+              const std::vector<std::string>& wrapper = {}, const char* program = KX_BINARY) {
     Write(".keys", keys);
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
       int in = open(".keys", O_RDONLY);
       int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(in, 0);
       dup2(out, 1);
-      dup2(out, 2);
-      std::vector<char*> argv{const_cast<char*>(KX_BINARY)};
+      dup2(err, 2);
+      std::vector<char*> argv;
+      for (const std::string& w : wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+      argv.push_back(const_cast<char*>(program));
       for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(KX_BINARY, argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     return pid;
   }
   // Runs the program to its end and returns its exit status (-1 when it did not exit).
-  int Run(const std::vector<std::string>& arguments, const std::string& keys) {
+  int Run(const std::vector<std::string>& arguments, const std::string& keys,
+          const std::vector<std::string>& wrapper = {}, const char* program = KX_BINARY) {
     int status = 0;
-    waitpid(Start(arguments, keys), &status, 0);
+    waitpid(Start(arguments, keys, wrapper, program), &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The names in the game directory but the test's own (".keys", ".out", ".err").
+  std::set<std::string> Listing() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      std::string name = entry.path().filename().string();
+      if (name[0] != '.') names.insert(name);
+    }
+    return names;
   }
 
   kx::testing::TempGameDirectory game;
@@ -77,6 +99,8 @@ TEST_F(GameDirectory, WithoutAConfigurationTheRunLeavesOnlyItsLogLine) {
   EXPECT_NE(log.find("] rem=00:00.0\r\n[CFGread] Cannot open file [KULVA.CFG].\r\n"),
             std::string::npos);
   EXPECT_EQ(Read(".out"), "");
+  EXPECT_EQ(Read(".err"),
+            "kultivax: cannot open the configuration file KULVA.CFG (No such file or directory)\n");
   EXPECT_FALSE(Exists("KULVA.DAT"));
 }
 
@@ -170,6 +194,8 @@ TEST_F(GameDirectory, MissingDropFileEndsTheRunWithItsLogLineAndNothingShown) {
   EXPECT_NE(Read("KULVA.ERR").find("\r\n[BBSread] Cannot open file [CALLINFO.BBS].  Abort.\r\n"),
             std::string::npos);
   EXPECT_EQ(Read(".out"), "");
+  EXPECT_EQ(Read(".err"),
+            "kultivax: cannot open the drop file CALLINFO.BBS (No such file or directory)\n");
   EXPECT_FALSE(Exists("KULVA.DAT"));
 }
 
@@ -179,6 +205,8 @@ TEST_F(GameDirectory, PortThatCannotBeOpenedEndsTheRunUnsaved) {
   ASSERT_EQ(symlink("/nonexistent/ttyS0", (dir + "/COM1").c_str()), 0);
   EXPECT_EQ(Run({}, " QY "), 0);
   EXPECT_NE(Read("KULVA.ERR").find("\r\nCOM1 comm port failure [2:0/0]\r\n"), std::string::npos);
+  EXPECT_EQ(Read(".err"),
+            "kultivax: cannot open the caller's port COM1 (COM1: No such file or directory)\n");
   EXPECT_FALSE(Exists("KULVA.DAT"));
 }
 
@@ -200,6 +228,7 @@ TEST_F(GameDirectory, GameThatCannotBeSavedIsKeptAsItWas) {
   EXPECT_EQ(Read("KULVA.DAT"), before);
   EXPECT_NE(Read("KULVA.ERR").find("\r\n[DBwrit] Cannot open file [KULVA.DAT].  Aborting\r\n"),
             std::string::npos);
+  EXPECT_EQ(Read(".err"), "kultivax: cannot save the game in KULVA.DAT (Is a directory)\n");
 }
 
 TEST_F(GameDirectory, SysopPlaysTheMenuTwice) {
@@ -210,6 +239,150 @@ TEST_F(GameDirectory, SysopPlaysTheMenuTwice) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(out.find("Return to BBS?", first + 1), std::string::npos);
   EXPECT_NE(out.find("We now return"), std::string::npos);
+}
+
+TEST_F(GameDirectory, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
+  struct Case {
+    const char* argument;
+    std::string answer;
+  };
+  const Case cases[] = {{"--help", kx::kHelpText},
+                        {"--version", std::string("kultivax ") + kx::kProgramVersion + "\n"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run({c.argument, "/SYSOP"}, ""), 0) << c.argument;
+    EXPECT_EQ(Read(".out"), c.answer) << c.argument;
+    EXPECT_EQ(Read(".err"), "") << c.argument;
+    EXPECT_TRUE(Listing().empty()) << c.argument;  // no log of a configuration not found
+  }
+  EXPECT_NE(std::string(kx::kProgramVersion).find_first_of("0123456789"), std::string::npos);
+  // The help fits one screen of 80 by 24 with the shell's prompt under it.
+  std::string help = kx::kHelpText;
+  int lines = 0;
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
+       start = end + 1, ++lines)
+    EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
+  EXPECT_LE(lines, 23);
+  EXPECT_EQ(help.back(), '\n');
+}
+
+TEST_F(GameDirectory, ReportWithoutAGameSaysSoAndLeavesTheDirectoryAsItWas) {
+  for (bool configured : {false, true}) {
+    if (configured) Write("KULVA.CFG", kConfig);
+    std::set<std::string> before = Listing();
+    EXPECT_EQ(Run({"/REPORT"}, ""), 0);
+    EXPECT_EQ(Read(".err"),
+              "kultivax: there is no game here yet (no KULVA.DAT); nothing was written\n");
+    EXPECT_EQ(Read(".out"), "");
+    EXPECT_EQ(Listing(), before) << (configured ? "with" : "without") << " KULVA.CFG";
+  }
+}
+
+// The door run as an unprivileged account, as a BBS runs it: through setpriv when the tests run
+// as root (whom the system lets write anything), else as the tester himself. The program is
+// copied where that account can run it.
+class Unprivileged : public GameDirectory {
+ protected:
+  void SetUp() override {
+    program = programDirectory.Path() + "/kultivax";
+    std::filesystem::copy_file(KX_BINARY, program);
+    ASSERT_EQ(chmod(programDirectory.Path().c_str(), 0755), 0);
+    if (geteuid() == 0)
+      wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  int RunUnprivileged(const std::vector<std::string>& arguments, const std::string& keys) {
+    return Run(arguments, keys, wrapper, program.c_str());
+  }
+  mode_t Mode(const std::string& name) {
+    struct stat info {};
+    stat((dir + "/" + name).c_str(), &info);
+    return info.st_mode & 0777;
+  }
+
+  kx::testing::TempGameDirectory programDirectory;
+  std::string program;
+  std::vector<std::string> wrapper;
+};
+
+TEST_F(Unprivileged, GameThatCannotBeSavedEndsTheRunBeforeTheTitle) {
+  struct Case {
+    const char* what;
+    mode_t directoryMode;
+    mode_t databaseMode;
+    std::vector<std::string> arguments;
+    const char* standardError;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"directory not writable",
+       0555,
+       0666,
+       {},
+       "kultivax: cannot save the game: cannot create files in the game directory "
+       "(Permission denied)\n",
+       nullptr},
+      {"KULVA.DAT made read-only",
+       0777,
+       0444,
+       {"/SYSOP"},
+       "kultivax: cannot save the game: KULVA.DAT is not writable (Permission denied)\n",
+       "\r\n[DBcheck] Cannot write file [KULVA.DAT].  Abort.\r\n"},
+      {"nightly turn, KULVA.DAT read-only",
+       0777,
+       0444,
+       {"/REPORT", "/UPDATE"},
+       "kultivax: cannot save the game: KULVA.DAT is not writable (Permission denied)\n",
+       "\r\n[DBcheck] Cannot write file [KULVA.DAT].  Abort.\r\n"},
+  };
+  Write("KULVA.CFG", kConfig);
+  Write("CALLINFO.BBS", LocalDropFile("Local Lou"));
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);  // the game, made by the sysop
+  const std::string stored = Read("KULVA.DAT");
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir + "/KULVA.ERR");
+    ASSERT_EQ(chmod((dir + "/KULVA.DAT").c_str(), c.databaseMode), 0);
+    ASSERT_EQ(chmod(dir.c_str(), c.directoryMode), 0);
+    std::set<std::string> before = Listing();
+    EXPECT_EQ(RunUnprivileged(c.arguments, " QYQY  "), 0) << c.what;
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(Read(".err"), c.standardError) << c.what;
+    EXPECT_EQ(Read(".out"), "") << c.what;  // no title, no screen at all
+    EXPECT_EQ(Read("KULVA.DAT"), stored) << c.what;
+    EXPECT_EQ(Mode("KULVA.DAT"), c.databaseMode) << c.what;
+    if (c.logged) {
+      EXPECT_NE(Read("KULVA.ERR").find(c.logged), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(Listing(), before) << c.what;  // not even a log could be written
+    }
+  }
+}
+
+TEST_F(Unprivileged, SaveKeepsThePermissionBitsTheSysopGaveTheGame) {
+  Write("KULVA.CFG", kConfig);
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+  ASSERT_EQ(chmod((dir + "/KULVA.DAT").c_str(), 0666), 0);  // shared with the BBS's group
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  EXPECT_EQ(RunUnprivileged({"/REPORT", "/UPDATE"}, ""), 0);
+  EXPECT_EQ(Read(".err"), "");
+  EXPECT_EQ(Word(Read("KULVA.DAT"), 6), 2);  // the second turn was saved
+  EXPECT_EQ(Mode("KULVA.DAT"), 0666u);
+}
+
+// A saved game outlasts a power cut only once the directory that names it is on the disk too:
+// after the copy is renamed over the game, the directory is flushed. strace shows it.
+TEST_F(GameDirectory, SaveFlushesTheDirectoryAfterTheRename) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace cannot run here";
+  Write("KULVA.CFG", kConfig);
+  const std::string trace = dir + "/.trace";
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, "",
+                {"strace", "-o", trace, "-e", "trace=openat,fsync,rename,renameat,renameat2"}),
+            0);
+  // The rename, then the directory opened and flushed, one call after the other.
+  const std::regex renameThenFlush(R"(rename\w*\([^\n]*"KULVA\.NEW", [^\n]*"KULVA\.DAT"\) += 0\n)"
+                                   R"(openat\(AT_FDCWD, "\.", [^\n]*O_DIRECTORY[^\n]*\) += (\d+)\n)"
+                                   R"(fsync\(\1\) += 0\n)");
+  std::string calls = Read(".trace");
+  EXPECT_TRUE(std::regex_search(calls, renameThenFlush)) << calls;
 }
 
 }  // namespace

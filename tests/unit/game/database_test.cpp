@@ -3,6 +3,7 @@
 #include "game/database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -109,13 +110,15 @@ TEST(Database, DamagedDatabaseEndsTheRunAndIsKept) {
     const char* what;
     std::size_t at;
     std::string bytes;
+    const char* reason;
   };
+  const char* outOfRange = "a player count or a square's owner out of range";
   const Case cases[] = {
-      {"short file", 0, ""},
-      {"28 players", 8, std::string("\x1C\x00", 2)},
-      {"negative players", 8, std::string("\xFF\xFF", 2)},
-      {"owner 27", 22, std::string("\x1B\x00", 2)},
-      {"owner -2", 22, std::string("\xFE\xFF", 2)},
+      {"short file", 0, "", "shorter than 4100 bytes"},
+      {"28 players", 8, std::string("\x1C\x00", 2), outOfRange},
+      {"negative players", 8, std::string("\xFF\xFF", 2), outOfRange},
+      {"owner 27", 22, std::string("\x1B\x00", 2), outOfRange},
+      {"owner -2", 22, std::string("\xFE\xFF", 2), outOfRange},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
@@ -133,6 +136,8 @@ TEST(Database, DamagedDatabaseEndsTheRunAndIsKept) {
     EXPECT_NE(log.find("\r\n[DBread] Cannot read file [KULVA.DAT].  Aborting\r\n"),
               std::string::npos)
         << c.what;
+    EXPECT_EQ(fake.standardError.text,
+              std::string("kultivax: cannot read the game KULVA.DAT (") + c.reason + ")\n");
   }
 }
 
@@ -143,6 +148,36 @@ TEST(Database, UnreadableDatabaseIsNotReplacedByANewGame) {
   fake.files.failAt = 1;  // the open for reading
   EXPECT_EQ(ExitStatusOf([] { DBread(); }), 0);
   EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored);
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: cannot read the game KULVA.DAT (Input/output error)\n");
+}
+
+TEST(Database, SaveKeepsThePermissionBitsOfTheGameItReplaces) {
+  for (mode_t bits : {0600, 0640, 0664}) {
+    FakePlatform fake;
+    fake.WriteFile("KULVA.DAT", Bytes(SampleGame()));
+    ASSERT_EQ(chmod("KULVA.DAT", bits), 0);
+    DBread();
+    DBwrit();
+    struct stat info {};
+    ASSERT_EQ(stat("KULVA.DAT", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, bits);
+  }
+}
+
+TEST(Database, GameThisProcessMayNotWriteIsNotReplaced) {
+  FakePlatform fake;
+  std::string stored = Bytes(SampleGame());
+  fake.WriteFile("KULVA.DAT", stored);
+  DBread();
+  game.header.turn = 13;
+  fake.files.notWritable = {"KULVA.DAT"};
+  EXPECT_EQ(ExitStatusOf([] { DBwrit(); }), 0);
+  EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored);
+  EXPECT_NE(fake.ReadFile("KULVA.ERR").find("[DBwrit] Cannot open file [KULVA.DAT].  Aborting"),
+            std::string::npos);
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: cannot save the game in KULVA.DAT (Permission denied)\n");
 }
 
 TEST(Database, SaveThatFailsAtAnyStepKeepsTheOldGame) {

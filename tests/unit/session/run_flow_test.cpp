@@ -41,6 +41,7 @@ class RunFlow : public ::testing::Test {
     fake.console.keys.clear();
     fake.console.lost = false;
     fake.console.output.clear();
+    fake.standardError.text.clear();
     fake.console.Type(keys);
     arguments.insert(arguments.begin(), "kultivax");
     std::vector<char*> argv;
@@ -249,6 +250,8 @@ TEST_F(RunFlow, MissingConfigurationOrDropFileEndsWithItsLogLineAlone) {
             "UNKNOWN [COM1 2400 07-Mar-1991 14:05 0000] rem=00:00.0\r\n"
             "[CFGread] Cannot open file [KULVA.CFG].\r\n");
   EXPECT_EQ(fake.console.output, "");
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: cannot open the configuration file KULVA.CFG (No such file or directory)\n");
 
   fake.WriteFile("KULVA.CFG", ConfigFile(settings));
   std::remove("CALLINFO.BBS");
@@ -257,6 +260,8 @@ TEST_F(RunFlow, MissingConfigurationOrDropFileEndsWithItsLogLineAlone) {
   EXPECT_NE(Log().find("[BBSread] Cannot open file [CALLINFO.BBS].  Abort.\r\n"),
             std::string::npos);
   EXPECT_EQ(fake.console.output, "");
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: cannot open the drop file CALLINFO.BBS (No such file or directory)\n");
   EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
 
   // An empty drop file names no caller: the run ends the same way and no slot is taken.
@@ -267,6 +272,76 @@ TEST_F(RunFlow, MissingConfigurationOrDropFileEndsWithItsLogLineAlone) {
             std::string::npos);
   EXPECT_EQ(fake.console.output, "");
   EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
+}
+
+TEST_F(RunFlow, GameThatCannotBeSavedEndsEveryRunThatWouldSaveBeforeItStarts) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  const std::string stored = fake.ReadFile("KULVA.DAT");
+  const std::string report = fake.ReadFile("KULVARPT.BBS");
+  struct Case {
+    const char* notWritable;
+    const char* standardError;
+    const char* logged;
+  };
+  const Case refusals[] = {
+      {".",
+       "kultivax: cannot save the game: cannot create files in the game directory "
+       "(Permission denied)\n",
+       "[DBcheck] Cannot create files in the game directory.  Abort."},
+      {"KULVA.DAT",
+       "kultivax: cannot save the game: KULVA.DAT is not writable (Permission denied)\n",
+       "[DBcheck] Cannot write file [KULVA.DAT].  Abort."},
+  };
+  const std::vector<std::vector<std::string>> runs = {
+      {}, {"/SYSOP"}, {"/INIT"}, {"/REPORT", "/UPDATE"}, {"/REPORT", "/INIT"}};
+  for (const Case& c : refusals) {
+    for (const std::vector<std::string>& arguments : runs) {
+      std::string run = c.notWritable;
+      for (const std::string& a : arguments) run += " " + a;
+      fake.files.notWritable = {c.notWritable};
+      fake.WriteFile("KULVA.ERR", "");
+      EXPECT_EQ(Run(arguments, " QYQY "), 0) << run;
+      fake.files.notWritable.clear();
+      EXPECT_EQ(fake.standardError.text, c.standardError) << run;
+      EXPECT_TRUE(Logged(c.logged)) << run;
+      EXPECT_EQ(fake.console.output, "") << run;
+      EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored) << run;
+      EXPECT_EQ(fake.ReadFile("KULVARPT.BBS"), report) << run;
+    }
+  }
+  // A remote caller's run ends before his port is opened: there is no line to release.
+  fake.WriteFile("CALLINFO.BBS", DropFileText({.name = "Smith", .remote = true}));
+  fake.files.notWritable = {"."};
+  EXPECT_EQ(Run({}, ""), 0);
+  EXPECT_TRUE(fake.serial.calls.empty());
+  EXPECT_EQ(fake.console.output, "");
+}
+
+TEST_F(RunFlow, ReportAloneReadsTheGameWithoutCheckingItCanBeSaved) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  std::remove("KULVARPT.BBS");
+  fake.files.notWritable = {"KULVA.DAT"};
+  EXPECT_EQ(Run({"/REPORT"}, ""), 0);
+  EXPECT_EQ(fake.standardError.text, "");
+  EXPECT_TRUE(fake.FileExists("KULVARPT.BBS"));
+}
+
+TEST_F(RunFlow, OnlyAnExactHelpOrVersionFirstIsAnswered) {
+  const std::vector<std::vector<std::string>> taken = {
+      {"--Help"}, {"-h"}, {"--version2"}, {"/SYSOP", "--help"}};
+  for (const std::vector<std::string>& arguments : taken) {
+    std::remove("KULVA.ERR");
+    ASSERT_EQ(Run(arguments, " QYQY "), 0) << arguments[0];
+    EXPECT_EQ(fake.console.output.find("Usage: kultivax"), std::string::npos) << arguments[0];
+    if (arguments[0][0] == '/') {
+      EXPECT_NE(fake.console.output.find("Enter option?"), std::string::npos);
+    } else {
+      EXPECT_TRUE(Logged("[CFGread] Cannot open file [" + arguments[0] + "]."));
+    }
+  }
+  ASSERT_EQ(Run({"--help", "/SYSOP"}, " QYQY "), 0);
+  EXPECT_EQ(fake.console.output.rfind("Usage: kultivax", 0), 0u);
+  EXPECT_EQ(fake.console.output.find("Enter option?"), std::string::npos);
 }
 
 TEST_F(RunFlow, ReportSwitchRewritesTheGameReportAndEnds) {

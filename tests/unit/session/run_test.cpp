@@ -77,6 +77,8 @@ TEST_F(RunEnd, PortThatCannotBeOpenedEndsTheRunWithItsLogLine) {
   EXPECT_EQ(ExitStatusOf([] { OpenPort(); }), 0);
   EXPECT_NE(fake.ReadFile("KULVA.ERR").find("\r\nCOM2 comm port failure [2:0/0]\r\n"),
             std::string::npos);
+  // The fake library gives no reason of its own; its status stands in.
+  EXPECT_EQ(fake.standardError.text, "kultivax: cannot open the caller's port COM2 (status 2)\n");
 }
 
 TEST_F(RunEnd, OpenPortSetsTheLineUpForTheCaller) {

@@ -1,0 +1,38 @@
+// What "kultivax --help" and "kultivax --version" print. The help text lives here alone, so
+// everything that describes the command line (a manual page too) can share it.
+#pragma once
+
+namespace kx {
+
+// One screen of 80 by 24: the command line, the two modes, the switches and the files.
+inline constexpr const char* kHelpText =
+    R"(Usage: kultivax [CONFIG] [SWITCH]...     kultivax --help     kultivax --version
+
+Kultivax is a germ-war door game for BBSes. Start it in the game directory: it
+reads its configuration there and keeps its game, log and bulletins there.
+
+The two modes:
+  a caller's run  (the default) the BBS's drop file names the caller and his
+                  line: a serial port, or LOCAL for standard input and output
+  a sysop's run   (/SYSOP) the sysop plays at the console; no drop file is read
+
+CONFIG     the configuration file, when the first argument does not begin
+           with / (else KULVA.CFG); switches may come in any order and case
+/SYSOP     the sysop's run            /UTF8      the console shows UTF-8
+/INIT      start a new game           /RECYCLE   end the game, its leader wins
+/UPDATE    take the daily turn now, even when it was taken today
+/REPORT    rewrite the game report bulletins and end, without a caller; with
+           /INIT, /RECYCLE or /UPDATE, do those first and save the game
+
+Files: KULVA.CFG configuration, 14 lines      KULVA.DAT the game
+       CALLINFO.BBS drop file                 KULVA.ERR event log
+       KULVA.HLP players' help                ORVANDE.BYE exit screen
+       KULVARPT.BBS, .SCR game report         KULVAWIN.BBS, .SCR winners
+Exit status: always 0; a run that cannot start says why on standard error.
+)";
+
+// When the first argument is "--help" or "--version", prints the help text or the version on
+// standard output and returns true. Any other first argument is left to the run.
+bool AnswerHelpOrVersion(int argc, char** argv);
+
+}  // namespace kx
