@@ -33,6 +33,7 @@ class QuietConsole : public platform::Console {
     return false;
   }
   bool Lost() override { return false; }
+  bool ScanCodeNext() override { return false; }
   std::size_t written = 0;
 };
 
