@@ -16,10 +16,13 @@ class Console {
   virtual void Write(const char* bytes, std::size_t length) = 0;
   // True when a key can be read without waiting (end of input is not a key).
   virtual bool KeyWaiting() = 0;
-  // Waits for one key and returns it as 0 to 255 without echo, or kEndOfInput.
+  // Waits for one key and returns it as 0 to 255 without echo, or kEndOfInput (also when the
+  // terminal hangs up or the host asks the door to end while it waits).
   virtual int ReadKey() = 0;
-  // Reads one line with the terminal's own line editing into `line` (at most size - 1 bytes and a
-  // zero, the line end left off). False at the end of input.
+  // Reads one line into `line` (at most size - 1 bytes and a zero, the line end left off),
+  // edited as DOS's console edited it: each key echoed, backspace and DEL erasing the last one,
+  // carriage return or line feed ending it (a CR LF pair is one line end). A terminal left in
+  // its own line mode edits and echoes the line itself. False at the end of input.
   virtual bool ReadLine(char* line, std::size_t size) = 0;
   // True once the terminal has hung up or the input has ended.
   virtual bool Lost() = 0;

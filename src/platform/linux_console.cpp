@@ -1,5 +1,6 @@
 // The local terminal: the game's bytes written at once to standard output (or shown as UTF-8),
-// keys read one at a time from standard input, and a lost terminal reported as end of input.
+// keys read one at a time from standard input, lines edited and echoed here as DOS's console
+// did, and a lost terminal reported as end of input.
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,13 +8,18 @@
 
 #include "platform/cp437.h"
 #include "platform/linux_platform.h"
+#include "platform/linux_signals.h"
 #include "platform/linux_terminal.h"
 #include "platform/terminal_keys.h"
 
 namespace kx::platform {
 namespace {
 
-// Writes every byte or drops what a gone or failing console refuses; never buffers.
+constexpr int kBackspace = 0x08;
+constexpr int kDelete = 0x7F;
+
+// Writes every byte or drops what a gone or failing console refuses; never buffers. A write
+// that a hang-up or the host's end request interrupts drops the rest: the run is ending.
 void WriteAll(const char* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t put = ::write(STDOUT_FILENO, bytes, length);
@@ -22,11 +28,17 @@ void WriteAll(const char* bytes, std::size_t length) {
       length -= static_cast<std::size_t>(put);
       continue;
     }
-    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EINTR) {
+      if (HangupSignalled() || EndSignalled()) return;
+      continue;
+    }
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Standard output was left non-blocking by whoever started us: wait until it takes more.
       pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      if (::poll(&out, 1, -1) < 0 && errno != EINTR) return;
+      if (PollUnlessSignalled(&out, 1, -1) < 0) {
+        if (errno != EINTR || HangupSignalled() || EndSignalled()) return;
+        continue;
+      }
       if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
       continue;
     }
@@ -61,8 +73,10 @@ int LinuxConsole::ReadByte(int timeoutMs) {
       lost_ = true;
       return kEndOfInput;
     }
+    // Told to end: no more keys are waited for, though the console itself is still there.
+    if (EndSignalled()) return kEndOfInput;
     pollfd in{STDIN_FILENO, POLLIN, 0};
-    int ready = ::poll(&in, 1, timeoutMs);
+    int ready = PollUnlessSignalled(&in, 1, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return kNoByte;
     if (ready < 0 || !(in.revents & POLLIN)) {
@@ -155,53 +169,33 @@ bool LinuxConsole::ReadLine(char* line, std::size_t size) {
   // A scan code whose 0 was read as a key is no part of the line.
   if (scanCodeNext_ && !keys_.empty()) keys_.pop_front();
   scanCodeNext_ = false;
+  // A terminal that could not be made raw has edited and echoed the line itself.
+  const bool edited = TerminalEditsLines();
   std::size_t count = 0;
   bool any = false;
-  bool ended = false;
-  auto keep = [&](int ch) {
+  for (;;) {
+    int entry = NextEntry(true);
+    if (entry < 0) break;
     any = true;
-    if (count + 1 < size) line[count++] = static_cast<char>(ch);
-  };
-  // Keys already read ahead open the line; an extended key has no place in it.
-  while (!ended && (!keys_.empty() || unread_ != kNoByte)) {
-    int entry = unread_;
-    if (!keys_.empty()) {
-      entry = keys_.front();
-      keys_.pop_front();
-    } else {
-      unread_ = kNoByte;
-    }
-    if (entry & kExtendedFlag) continue;
-    any = true;
+    if (entry & kExtendedFlag) continue;  // a cursor or function key has no place in a line
     if (entry == '\r' || entry == '\n') {
-      skipLineFeed_ = entry == '\r' && !TerminalIsRaw();
-      ended = true;
-    } else {
-      keep(entry);
+      skipLineFeed_ = entry == '\r';  // the LF of a CR LF is the same line end
+      if (!edited) Write("\n\r", 2);
+      break;
     }
-  }
-  if (!ended && TerminalIsRaw()) {
-    if (count > 0) Write(line, count);  // echo what was read ahead; the terminal echoes the rest
-    UseTerminalLineMode();
-    for (;;) {
-      int ch = ReadByte(-1);
-      if (ch == kEndOfInput) break;
-      any = true;
-      if (ch == '\n' || ch == '\r') break;
-      keep(ch);
-    }
-    UseTerminalKeyMode();
-  } else if (!ended) {
-    for (;;) {
-      int ch = NextKey(true);
-      if (ch < 0) break;
-      any = true;
-      if (ch == '\n') break;
-      if (ch == '\r') {
-        skipLineFeed_ = true;
-        break;
+    if (!edited && (entry == kBackspace || entry == kDelete)) {
+      if (count > 0) {
+        --count;
+        Write("\b \b", 3);
       }
-      keep(ch);
+      continue;
+    }
+    if (count + 1 >= size) continue;  // past the buffer: neither kept nor echoed
+    line[count++] = static_cast<char>(entry);
+    // A control key is kept but not shown: sent back as it is, it would act on the terminal.
+    if (!edited && entry >= 0x20) {
+      const char echo = static_cast<char>(entry);
+      Write(&echo, 1);
     }
   }
   line[count] = '\0';

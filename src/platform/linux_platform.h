@@ -94,8 +94,10 @@ class LinuxSerialLibrary : public SerialLibrary {
 class LinuxProcess : public Process {
  public:
   void InstallBreakHandler() override;
+  void HandConsoleToCaller() override;
   [[noreturn]] void Exit(int status) override;
   bool HangupSeen() override;
+  bool EndRequested() override;
 };
 
 }  // namespace kx::platform

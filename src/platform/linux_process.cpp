@@ -5,49 +5,57 @@
 #include <cstdlib>
 
 #include "platform/linux_platform.h"
+#include "platform/linux_signals.h"
 #include "platform/linux_terminal.h"
 
 namespace kx::platform {
 namespace {
 
-// Ctrl-C and Ctrl-\ (the Ctrl-Break of a PC keyboard): the run ends at once, nothing saved.
+// The sysop's break, Ctrl-C and Ctrl-\ (the Ctrl-Break of a PC keyboard): the run ends at once,
+// nothing saved.
 void OnBreak(int) {
   RestoreTerminal();
   _exit(0);
 }
 
-// A termination request: the terminal is put back and the signal then ends the process as it
-// would have, so whoever sent it sees it did.
-void OnTerminate(int number) {
-  RestoreTerminal();
-  ::signal(number, SIG_DFL);
-  ::raise(number);
-}
-
-// The terminal hung up: noted for the game, which then ends the run itself, saving. A wait for
-// a key sleeps in poll, which a signal always interrupts, so it sees the flag at once.
+// The terminal hung up: noted for the game, which then ends the run itself, saving.
 void OnHangup(int) {
   NoteHangupSignal();
 }
 
-void Handle(int number, void (*handler)(int)) {
+// The host tells the door to end (a termination request, or an interrupt while the console is
+// the caller's): noted for the game, which ends the run as if the line had dropped, saving.
+void OnEndRequest(int) {
+  NoteEndSignal();
+}
+
+// Handlers that only note a flag are installed without SA_RESTART, so a console read or write
+// that blocks gives up for them; every read and write of the platform carries on after an
+// interruption unless the flags say the run is ending, and poll is interrupted either way.
+void Handle(int number, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // file reads and writes carry on
+  action.sa_flags = flags;
   sigaction(number, &action, nullptr);
 }
 
 }  // namespace
 
 void LinuxProcess::InstallBreakHandler() {
-  Handle(SIGINT, OnBreak);
-  Handle(SIGQUIT, OnBreak);
-  Handle(SIGTERM, OnTerminate);
-  Handle(SIGHUP, OnHangup);
+  Handle(SIGINT, OnBreak, 0);
+  Handle(SIGQUIT, OnBreak, 0);
+  Handle(SIGTERM, OnEndRequest, 0);
+  Handle(SIGHUP, OnHangup, 0);
   // A write to a closed pipe or a hung-up line fails with EPIPE and is dropped; it must not
   // end the run.
-  Handle(SIGPIPE, SIG_IGN);
+  Handle(SIGPIPE, SIG_IGN, 0);
+}
+
+void LinuxProcess::HandConsoleToCaller() {
+  TakeBreakKeysAsKeys();
+  Handle(SIGINT, OnEndRequest, 0);
+  Handle(SIGQUIT, OnEndRequest, 0);
 }
 
 void LinuxProcess::Exit(int status) {
@@ -57,6 +65,10 @@ void LinuxProcess::Exit(int status) {
 
 bool LinuxProcess::HangupSeen() {
   return HangupSignalled();
+}
+
+bool LinuxProcess::EndRequested() {
+  return EndSignalled();
 }
 
 }  // namespace kx::platform

@@ -1,5 +1,6 @@
-// The process itself: the break handler, the end of the run with a status, and a hang-up of the
-// local terminal, which the game notices at its next input or output.
+// The process itself: the break handler, the end of the run with a status, and the hang-up of the
+// local terminal or the host's request to end, which the game notices at its next wait, input or
+// output.
 #pragma once
 
 namespace kx::platform {
@@ -7,11 +8,17 @@ namespace kx::platform {
 class Process {
  public:
   virtual ~Process() = default;
-  // Ctrl-C and Ctrl-Break end the process at once, nothing saved.
+  // Ctrl-C and Ctrl-Break (the sysop's break) end the process at once, nothing saved.
   virtual void InstallBreakHandler() = 0;
+  // The console carries the caller, not the sysop: from now on Ctrl-C and Ctrl-Break are keys
+  // like any other, and an interrupt that still comes (sent by the host) is a request to end.
+  virtual void HandConsoleToCaller() = 0;
   [[noreturn]] virtual void Exit(int status) = 0;
   // True once the local terminal hung up (SIGHUP).
   virtual bool HangupSeen() = 0;
+  // True once the host has asked the door to end (SIGTERM, or an interrupt while the console is
+  // the caller's).
+  virtual bool EndRequested() = 0;
 };
 
 }  // namespace kx::platform

@@ -100,6 +100,8 @@ void SetUpSysopMode() {
 
 void SetUpCallerMode() {
   if (!BBSread()) platform::EndProcess(0);
+  // A caller at the console: the break is no longer the sysop's, Ctrl-C is one of his keys.
+  if (!callerInfo.remote) platform::Sys().process->HandConsoleToCaller();
   runState.secondsAllowed = AllowanceSeconds(doorConfig.doorMinutes, callerInfo.minutesLeft);
   if (doorConfig.options & OPT_LOGCALLS) LogEvent(nullptr);
 }
@@ -257,12 +259,14 @@ void ResetRunRecords() {
 }
 
 void SessionEnd() {
+  runState.ending = true;
   if (callerInfo.remote) ReleasePort();
   ShowActivity("Exiting", nullptr);
   platform::EndProcess(0);
 }
 
 void SaveAndExit() {
+  runState.ending = true;
   if (runState.gameLoaded) DBwrit();
   SessionEnd();
 }

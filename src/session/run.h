@@ -14,6 +14,7 @@ struct RunState {
   TimeOfDay startTime;
   std::int16_t secondsAllowed;
   bool gameLoaded;  // the game has been read or made; until then nothing may be saved
+  bool ending;      // SaveAndExit or SessionEnd has begun: nothing may start the ending again
 };
 
 extern RunState runState;

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "session/dropfile.h"
 #include "session/run.h"
+#include "terminal/hangup.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"
@@ -45,16 +46,13 @@ constexpr const char* kSysopTermination = "Sysop Termination!!";
   SaveAndExit();
 }
 
-// A local keyboard that has ended (the terminal closed, the input ran out, or a hang-up came)
-// takes the place of a dropped carrier: nothing more can come from the caller.
-[[noreturn]] void LocalCallerGone() {
-  AbortInput("[INPT] Dropped carrier! ", 0, 0, 0);
-}
-
+// A local keyboard that has ended (the terminal closed, the input ran out, a hang-up came or the
+// host asked the door to end) takes the place of a dropped carrier: nothing more can come from
+// the caller.
 unsigned char ReadLocalKey() {
-  if (Sys().process->HangupSeen()) LocalCallerGone();
+  CheckHostHangup();
   int key = Sys().console->ReadKey();
-  if (key == platform::kEndOfInput) LocalCallerGone();
+  if (key == platform::kEndOfInput) EndAsDroppedCarrier();
   return static_cast<unsigned char>(key);
 }
 
@@ -62,6 +60,7 @@ unsigned char ReadRemoteKey() {
   const int port = callerInfo.portNumber;
   int waited = 0;
   for (;;) {
+    CheckHostHangup();
     if (CheckSysopKey()) SaveAndExit();
     if (waited != 0) WaitTicks(kPollStep);
     waited += kPollStep;
@@ -96,8 +95,9 @@ unsigned char ReadRemoteKey() {
 }
 
 void GetLocalLine(char* buffer, std::size_t size) {
-  if (Sys().process->HangupSeen()) LocalCallerGone();
-  if (!Sys().console->ReadLine(buffer, size)) LocalCallerGone();
+  CheckHostHangup();
+  if (!Sys().console->ReadLine(buffer, size)) EndAsDroppedCarrier();
+  CheckHostHangup();  // a line cut short by the host's hang-up is no answer
 }
 
 // Line editing for a remote caller: echo, backspace, and no key past the buffer's last free

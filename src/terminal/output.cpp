@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "session/dropfile.h"
 #include "session/run.h"
+#include "terminal/hangup.h"
 #include "terminal/input.h"
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"
@@ -104,19 +105,11 @@ void SendRemote(const char* text) {
   AbortRun(message);
 }
 
-// A local terminal that hung up is a dropped carrier, logged as the end of the keyboard is (a
-// local run has no status screen to show it on).
-void CheckLocalHangup() {
-  if (!Sys().process->HangupSeen()) return;
-  LogEvent("[INPT] Dropped carrier! [0:0/0]");
-  SaveAndExit();
-}
-
 }  // namespace
 
 void OUTPT(const char* text) {
+  CheckHostHangup();
   if (!callerInfo.remote) {
-    CheckLocalHangup();
     Sys().console->Write(text, std::strlen(text));
     return;
   }
@@ -124,6 +117,7 @@ void OUTPT(const char* text) {
 }
 
 void OUTclr() {
+  CheckHostHangup();
   if (!callerInfo.remote) return;
   int waited = 0;
   int status = 0;

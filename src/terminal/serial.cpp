@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "session/dropfile.h"
 #include "session/failure_line.h"
+#include "terminal/hangup.h"
 #include "timekeeping/event_log.h"
 
 namespace kx {
@@ -57,6 +58,8 @@ std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now) {
 void WaitTicks(int n) {
   std::uint32_t start = Sys().clock->BiosTicks();
   for (;;) {
+    // A wait is where the host's hang-up is noticed when nothing else is read or written.
+    CheckHostHangup();
     Sys().serial->Pump();
     if (TicksElapsed(start, Sys().clock->BiosTicks()) >= static_cast<std::uint32_t>(n)) return;
     Sys().clock->SleepOneTick();

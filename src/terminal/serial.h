@@ -22,7 +22,8 @@ int SerialUartStatus(int port, int& lineStatus, int& modemStatus);
 int SerialSetOption(int port, int option, int value);
 int SerialClose(int port);
 
-// Returns after n timer ticks, sleeping; the serial queues keep moving meanwhile.
+// Returns after n timer ticks, sleeping; the serial queues keep moving meanwhile. A host's
+// hang-up or end request noticed at one of its ticks ends the run (CheckHostHangup).
 void WaitTicks(int n);
 // Ticks from `start` to `now`, across midnight when the count went back to 0.
 std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now);

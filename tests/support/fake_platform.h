@@ -107,11 +107,15 @@ class FakeSerial : public platform::SerialLibrary {
 class FakeProcess : public platform::Process {
  public:
   void InstallBreakHandler() override { breakHandlerInstalled = true; }
+  void HandConsoleToCaller() override { consoleIsCallers = true; }
   [[noreturn]] void Exit(int status) override { throw ProcessExit{status}; }
   bool HangupSeen() override { return hangup; }
+  bool EndRequested() override { return endRequested; }
 
   bool breakHandlerInstalled = false;
+  bool consoleIsCallers = false;
   bool hangup = false;
+  bool endRequested = false;
 };
 
 // Returns the scripted values in order, then carries on as the DOS generator would.

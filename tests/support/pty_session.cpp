@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -109,15 +110,22 @@ PtySession::~PtySession() {
   if (master_ >= 0) ::close(master_);
 }
 
-bool PtySession::Launch(const std::function<void()>& inChild) {
+bool PtySession::Launch(const std::function<void()>& inChild, Handover handover) {
   if (pid_ > 0 || master_ >= 0) return false;
   std::fflush(nullptr);  // nothing buffered in this process may come out twice
   int master = -1;
   int slave = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
+  if (handover == Handover::kSocket) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return false;
+    master = ends[0];
+    slave = ends[1];
+  } else {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
+  }
   CloseOnExec(master);
   CloseOnExec(slave);
   pid_t pid = ::fork();
@@ -127,9 +135,10 @@ bool PtySession::Launch(const std::function<void()>& inChild) {
     return false;
   }
   if (pid == 0) {
-    // The caller's terminal becomes the child's controlling terminal and standard streams.
+    // The caller's terminal (or socket) becomes the child's standard streams and, when asked,
+    // its controlling terminal.
     ::setsid();
-    ::ioctl(slave, TIOCSCTTY, 0);
+    if (handover == Handover::kControllingTerminal) ::ioctl(slave, TIOCSCTTY, 0);
     ::dup2(slave, STDIN_FILENO);
     ::dup2(slave, STDOUT_FILENO);
     ::dup2(slave, STDERR_FILENO);
@@ -150,7 +159,7 @@ bool PtySession::Launch(const std::function<void()>& inChild) {
 }
 
 bool PtySession::Start(const std::string& path, const std::vector<std::string>& arguments,
-                       const std::string& workingDirectory) {
+                       const std::string& workingDirectory, Handover handover) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> words;
   words.push_back(path);
@@ -159,14 +168,16 @@ bool PtySession::Start(const std::string& path, const std::vector<std::string>& 
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::string directory = workingDirectory;
-  return Launch([&] {
-    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-  });
+  return Launch(
+      [&] {
+        if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::execv(argv[0], argv.data());
+      },
+      handover);
 }
 
-bool PtySession::StartFunction(const std::function<int()>& body) {
-  return Launch([&] { ::_exit(body()); });
+bool PtySession::StartFunction(const std::function<int()>& body, Handover handover) {
+  return Launch([&] { ::_exit(body()); }, handover);
 }
 
 bool PtySession::Send(const std::string& bytes) {

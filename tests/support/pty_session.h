@@ -1,7 +1,7 @@
 // Drives a program over a pseudo-terminal the way a BBS hands a caller to a door: the program's
-// standard input, output and error are a new terminal whose other side the test types into and
-// reads from. PtyLine is a caller's serial line instead: a pseudo-terminal whose slave is linked
-// as "COMn" in a game directory, for the door to open as its port.
+// standard input, output and error are a new terminal (or a socket) whose other side the test
+// types into and reads from. PtyLine is a caller's serial line instead: a pseudo-terminal whose
+// slave is linked as "COMn" in a game directory, for the door to open as its port.
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +27,13 @@ class PtyReader {
   std::size_t searchFrom_ = 0;
 };
 
+// How a host hands the caller's connection to the program as its standard input and output.
+enum class Handover {
+  kControllingTerminal,  // a new terminal that is the program's controlling terminal
+  kTerminal,             // a new terminal that is not its controlling terminal (it has none)
+  kSocket,               // one end of a socket pair, the connection passed on as it is
+};
+
 class PtySession {
  public:
   PtySession() = default;
@@ -34,14 +41,17 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  // Starts `path` with `arguments` (not counting the program name) in `workingDirectory`, with
-  // the new terminal (80 by 25) as its controlling terminal and standard input, output and
-  // error. False when no terminal could be made; a program that cannot be run exits with 127.
+  // Starts `path` with `arguments` (not counting the program name) in `workingDirectory`, in a
+  // session of its own, with the new terminal (80 by 25) as its standard input, output and error
+  // and, unless `handover` says otherwise, as its controlling terminal. False when no terminal
+  // (or socket) could be made; a program that cannot be run exits with 127.
   bool Start(const std::string& path, const std::vector<std::string>& arguments,
-             const std::string& workingDirectory);
+             const std::string& workingDirectory,
+             Handover handover = Handover::kControllingTerminal);
   // Runs `body` in a child process on the new terminal, as Start runs a program; the child
   // ends with the value body returns, unless body ends the process itself.
-  bool StartFunction(const std::function<int()>& body);
+  bool StartFunction(const std::function<int()>& body,
+                     Handover handover = Handover::kControllingTerminal);
 
   // Types the bytes at the terminal. False when they could not all be written.
   bool Send(const std::string& bytes);
@@ -49,7 +59,7 @@ class PtySession {
     return master_ >= 0 && reader_.ReadUntil(master_, text, timeoutMs);
   }
   const std::string& Output() const { return reader_.Output(); }
-  // The caller hangs up: the terminal's master side is closed.
+  // The caller hangs up: the terminal's master side (or the test's end of the socket) is closed.
   void CloseTerminal();
   // Waits at most timeoutMs for the program to end, reading its output meanwhile. Returns its
   // exit status, 128 + the signal when a signal ended it, or -1 when it had to be killed
@@ -57,11 +67,12 @@ class PtySession {
   int WaitExit(int timeoutMs);
 
   pid_t Pid() const { return pid_; }
-  // The master side, e.g. for tcgetattr of the program's terminal settings; -1 once closed.
+  // The master side, e.g. for tcgetattr of the program's terminal settings (the test's end of
+  // the socket); -1 once closed.
   int Master() const { return master_; }
 
  private:
-  bool Launch(const std::function<void()>& inChild);
+  bool Launch(const std::function<void()>& inChild, Handover handover);
 
   int master_ = -1;
   pid_t pid_ = -1;

@@ -129,25 +129,57 @@ TEST_F(LinuxConsolePipes, AKeySeenWaitingStartsTheLine) {
   EXPECT_EQ(console.ReadKey(), 'z');  // the LF of the CR LF went with the line
 }
 
-// A child on a new terminal that starts the Linux platform, says it is ready and waits for a
-// key: 'q' ends it by a return from main, 'e' through Exit(3), the end of input through
-// Exit(5) when the terminal was lost and a hang-up seen, Exit(4) when only lost.
-int DoorWaitingForAKey() {
+// A child on a new terminal that starts the Linux platform (handing the console to the caller
+// when asked), says it is ready and waits for a key: 'q' ends it by a return from main, 'e'
+// through Exit(3), the end of input through Exit(5) when the terminal was lost and a hang-up
+// seen, Exit(4) when only lost, Exit(7) when the door was told to end.
+int DoorWaitingForAKey(bool callersConsole) {
   platform::UseLinuxPlatform(false);
   platform::Platform& sys = platform::Sys();
+  if (callersConsole) sys.process->HandConsoleToCaller();
   sys.console->Write("[ready]\r\n", 9);
   int key = sys.console->ReadKey();
   char shown[32];
   int length = std::snprintf(shown, sizeof shown, "[key %d]\r\n", key);
   sys.console->Write(shown, static_cast<std::size_t>(length));
   if (key == 'e') sys.process->Exit(3);
-  if (key == platform::kEndOfInput)
+  if (key == platform::kEndOfInput) {
+    if (sys.process->EndRequested()) sys.process->Exit(7);
     sys.process->Exit(!sys.console->Lost() ? 6 : sys.process->HangupSeen() ? 5 : 4);
+  }
   std::exit(0);
 }
 
+TEST_F(LinuxConsolePipes, TheDoorEchoesAndEditsALineThatNoTerminalEdits) {
+  struct Case {
+    const char* typed;
+    std::size_t size;
+    const char* stored;
+    const char* echoed;
+  };
+  const Case cases[] = {
+      {"1\x7F"
+       "2\r",
+       72, "2", "1\b \b2\n\r"},               // DEL erases
+      {"ab\bc\n", 72, "ac", "ab\b \bc\n\r"},  // so does backspace; LF ends a line too
+      {"\b\x7Fx\r\n", 72, "x", "x\n\r"},      // nothing to erase; CR LF is one line end
+      {"abcde\r", 4, "abc", "abc\n\r"},       // nothing kept or shown past the buffer
+      {"\x1B\r", 72, "\x1B", "\n\r"},         // ESC is kept for the game, not shown
+  };
+  platform::LinuxConsole console(false);
+  for (const Case& c : cases) {
+    Type(c.typed);
+    char line[72];
+    ASSERT_TRUE(console.ReadLine(line, c.size)) << c.typed;
+    EXPECT_STREQ(line, c.stored) << c.typed;
+    EXPECT_EQ(Screen(), c.echoed) << c.typed;
+  }
+  Type("z");
+  EXPECT_EQ(console.ReadKey(), 'z');  // the LF of the last CR LF went with its line
+}
+
 bool Raw(const termios& t) {
-  return !(t.c_lflag & (ICANON | ECHO)) && (t.c_lflag & ISIG) && !(t.c_iflag & ICRNL);
+  return !(t.c_lflag & (ICANON | ECHO)) && !(t.c_iflag & ICRNL);
 }
 
 TEST(LinuxTerminal, RawWhileTheDoorRunsAndBackOnEveryWayOut) {
@@ -156,25 +188,38 @@ TEST(LinuxTerminal, RawWhileTheDoorRunsAndBackOnEveryWayOut) {
     const char* typed;  // or nullptr
     int signal;         // sent when nothing is typed
     int status;
+    bool callersConsole = false;  // Ctrl-C and Ctrl-\ are the caller's keys, not a break
+    const char* shown = nullptr;  // what the door then says
+    Handover handover = Handover::kControllingTerminal;
   };
   const Case cases[] = {
       {"return from main", "q", 0, 0},
       {"Exit", "e", 0, 3},
       {"Ctrl-C", "\x03", 0, 0},
       {"Ctrl-\\", "\x1C", 0, 0},
-      {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
+      {"SIGTERM", nullptr, SIGTERM, 7},
       {"SIGHUP", nullptr, SIGHUP, 5},
+      {"caller's Ctrl-C", "\x03", 0, 0, true, "[key 3]"},
+      {"caller's Ctrl-\\", "\x1C", 0, 0, true, "[key 28]"},
+      {"host's SIGINT at a caller's console", nullptr, SIGINT, 7, true},
+      {"host's SIGQUIT at a caller's console", nullptr, SIGQUIT, 7, true},
+      {"a terminal that is not the controlling one", "q", 0, 0, true, "[key 113]",
+       Handover::kTerminal},
+      {"SIGTERM, a terminal that is not the controlling one", nullptr, SIGTERM, 7, false, nullptr,
+       Handover::kTerminal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
     PtySession door;
-    ASSERT_TRUE(door.StartFunction(DoorWaitingForAKey));
+    ASSERT_TRUE(
+        door.StartFunction([&] { return DoorWaitingForAKey(c.callersConsole); }, c.handover));
     termios before;
     ASSERT_EQ(::tcgetattr(door.Master(), &before), 0);
     ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
     termios during;
     ASSERT_EQ(::tcgetattr(door.Master(), &during), 0);
     EXPECT_TRUE(Raw(during));
+    EXPECT_EQ((during.c_lflag & ISIG) != 0, !c.callersConsole);
     EXPECT_EQ(during.c_cc[VINTR], before.c_cc[VINTR]);
     if (c.typed) {
       ASSERT_TRUE(door.Send(c.typed));
@@ -182,6 +227,9 @@ TEST(LinuxTerminal, RawWhileTheDoorRunsAndBackOnEveryWayOut) {
       ::kill(door.Pid(), c.signal);
     }
     EXPECT_EQ(door.WaitExit(kWaitMs), c.status);
+    if (c.shown) {
+      EXPECT_NE(door.Output().find(c.shown), std::string::npos) << door.Output();
+    }
     termios after;
     ASSERT_EQ(::tcgetattr(door.Master(), &after), 0);
     EXPECT_FALSE(Raw(after));
@@ -191,18 +239,21 @@ TEST(LinuxTerminal, RawWhileTheDoorRunsAndBackOnEveryWayOut) {
 }
 
 TEST(LinuxTerminal, AKeyArrivesAloneWithoutEcho) {
-  PtySession door;
-  ASSERT_TRUE(door.StartFunction(DoorWaitingForAKey));
-  ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
-  ASSERT_TRUE(door.Send("x"));  // no Enter
-  ASSERT_TRUE(door.ReadUntil("[key 120]", kWaitMs));
-  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
-  EXPECT_EQ(door.Output().find('x'), std::string::npos);  // never echoed
+  // Also on a terminal a host made for the door without making it the door's controlling one.
+  for (Handover handover : {Handover::kControllingTerminal, Handover::kTerminal}) {
+    PtySession door;
+    ASSERT_TRUE(door.StartFunction([] { return DoorWaitingForAKey(false); }, handover));
+    ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
+    ASSERT_TRUE(door.Send("x"));  // no Enter
+    ASSERT_TRUE(door.ReadUntil("[key 120]", kWaitMs));
+    EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+    EXPECT_EQ(door.Output().find('x'), std::string::npos);  // never echoed
+  }
 }
 
 TEST(LinuxTerminal, ALostTerminalEndsTheInput) {
   PtySession door;
-  ASSERT_TRUE(door.StartFunction(DoorWaitingForAKey));
+  ASSERT_TRUE(door.StartFunction([] { return DoorWaitingForAKey(false); }));
   ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
   door.CloseTerminal();
   // The door saw the end of input, wrote to the gone terminal without harm and ended itself.
@@ -225,7 +276,7 @@ TEST(LinuxTerminal, KeysTypedBeforeRawModeAreKept) {
   EXPECT_EQ(door.WaitExit(kWaitMs), 0);
 }
 
-TEST(LinuxTerminal, ALineIsEditedByTheTerminalThenKeysAreRawAgain) {
+TEST(LinuxTerminal, ALineIsEditedAndEchoedByTheDoorAndKeysStayRaw) {
   PtySession door;
   ASSERT_TRUE(door.StartFunction([] {
     platform::UseLinuxPlatform(false);
@@ -243,10 +294,13 @@ TEST(LinuxTerminal, ALineIsEditedByTheTerminalThenKeysAreRawAgain) {
   ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
   ASSERT_TRUE(
       door.Send("abX\x7F"
-                "c\r"));  // DEL erases the X
-  ASSERT_TRUE(door.ReadUntil("[line abc]", kWaitMs));
+                "cY\bd\r"));  // DEL erases the X, Ctrl-H the Y
+  ASSERT_TRUE(door.ReadUntil("[line abcd]", kWaitMs));
   ASSERT_TRUE(door.Send("x"));
   EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+  // Echoed once, by the door alone (the terminal turns the line end's LF into CR LF).
+  EXPECT_NE(door.Output().find("[ready]abX\b \bcY\b \bd\r\n\r[line abcd]"), std::string::npos)
+      << door.Output();
 }
 
 TEST(LinuxTerminal, CursorAndFunctionKeysAreExtendedKeysNeverEsc) {

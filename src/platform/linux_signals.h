@@ -1,0 +1,24 @@
+// The flags the signal handlers raise for the game to find at its next wait, input or output,
+// and a poll that never sleeps through one of them.
+#pragma once
+
+#include <poll.h>
+
+namespace kx::platform {
+
+// The console hung up (SIGHUP).
+bool HangupSignalled();
+void NoteHangupSignal();
+
+// The door was told to end: a termination request (SIGTERM), or an interrupt (SIGINT, SIGQUIT)
+// while the console carries the caller.
+bool EndSignalled();
+void NoteEndSignal();
+
+// poll(2), except that it gives up as interrupted (-1 with errno EINTR) when a hang-up or an end
+// request has come or comes while it waits. The look at the flags and the sleep are one step
+// (the signals are held back between the two), so a signal that arrives just before the sleep
+// still ends it. Safe to call with the signals' handlers not installed.
+int PollUnlessSignalled(pollfd* fds, nfds_t count, int timeoutMs);
+
+}  // namespace kx::platform
