@@ -41,7 +41,10 @@ class FakeClock : public platform::Clock {
 
 class FakeConsole : public platform::Console {
  public:
-  void Write(const char* bytes, std::size_t length) override { output.append(bytes, length); }
+  void Write(const char* bytes, std::size_t length) override {
+    output.append(bytes, length);
+    if (onWrite) onWrite(output);
+  }
   bool KeyWaiting() override { return !keys.empty(); }
   int ReadKey() override;
   bool ReadLine(char* line, std::size_t size) override;
@@ -61,6 +64,8 @@ class FakeConsole : public platform::Console {
   std::string output;
   std::deque<int> keys;
   bool lost = false;
+  // Called after every write with all the output so far; scripts hang their events here.
+  std::function<void(const std::string&)> onWrite;
 };
 
 class FakeSerial : public platform::SerialLibrary {
