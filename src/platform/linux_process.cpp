@@ -29,9 +29,9 @@ void OnEndRequest(int) {
   NoteEndSignal();
 }
 
-// Handlers that only note a flag are installed without SA_RESTART, so a console read or write
-// that blocks gives up for them; every read and write of the platform carries on after an
-// interruption unless the flags say the run is ending, and poll is interrupted either way.
+// Handlers that only note a flag are installed without SA_RESTART, so a console write that
+// blocks is interrupted too (poll always is). The platform's file and serial reads and writes
+// try again after an interruption; the console's give up once the flags say the run is ending.
 void Handle(int number, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;

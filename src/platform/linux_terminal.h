@@ -5,11 +5,11 @@
 namespace kx::platform {
 
 // The one place raw mode is switched on: when standard input is a terminal we may set (our
-// controlling terminal with us in its foreground, or a terminal that is no one's controlling
-// terminal of ours, as a host that hands the caller over on a terminal of his own gives it),
-// saves the settings found there, registers their restoring at exit and puts the terminal in raw
-// mode (no echo, no line buffering, Ctrl-C still a break unless the console is the caller's,
-// keys typed ahead kept). Later calls change nothing. True when the terminal is now raw.
+// controlling terminal with us in its foreground, or a terminal that is not our controlling
+// terminal, as a host that makes one for the caller's connection may hand it over), saves the
+// settings found there, registers their restoring at exit and puts the terminal in raw mode (no
+// echo, no line buffering, Ctrl-C still a break unless the console is the caller's, keys typed
+// ahead kept). Later calls change nothing. True when the terminal is now raw.
 bool StartRawTerminal();
 
 // True while the terminal is in raw mode (between StartRawTerminal and RestoreTerminal).
