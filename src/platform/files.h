@@ -6,6 +6,13 @@
 
 namespace kx::platform {
 
+// The outcome of a try for an advisory lock.
+enum class LockResult {
+  kTaken,   // this process holds it now
+  kBusy,    // another process holds it
+  kFailed,  // the lock file cannot be had (an unwritable directory, say)
+};
+
 enum class OpenMode {
   kRead,    // an existing file, for reading
   kWrite,   // created or emptied, for writing
@@ -44,6 +51,15 @@ class FileSystem {
   virtual bool SyncDirectory(const char* path) = 0;
   // Why the last operation that failed failed, in the system's words ("Permission denied").
   virtual const char* LastFailure() = 0;
+
+  // Advisory locks that every process in the game directory honours: lock `slot` is one byte of
+  // the lock file at `path` (created when missing, never renamed). A lock is held until it is let
+  // go or the process ends, however it ends, so a crashed process never keeps one.
+  // Tries once and never waits.
+  virtual LockResult TryLock(const char* path, int slot) = 0;
+  // Waits until the lock is taken; false when the lock file cannot be had.
+  virtual bool WaitLock(const char* path, int slot) = 0;
+  virtual void Unlock(const char* path, int slot) = 0;
 };
 
 }  // namespace kx::platform

@@ -132,4 +132,64 @@ const char* LinuxFileSystem::LastFailure() {
   return std::strerror(lastError_);
 }
 
+// Open file description locks: they belong to the open file, not the process, so they conflict
+// between any two opens (two nodes, or a test's second open in one process) and no other close
+// of the same file lets go of them.
+int LinuxFileSystem::LockFile(const char* path, bool create) {
+  OpenLockFile* free = nullptr;
+  for (OpenLockFile& file : lockFiles_) {
+    if (file.fd >= 0 && std::strcmp(file.path, path) == 0) return file.fd;
+    if (file.fd < 0 && !free) free = &file;
+  }
+  if (!create || !free || std::strlen(path) >= sizeof free->path) return -1;
+  int fd;
+  do {
+    fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    Failed();
+    return -1;
+  }
+  free->fd = fd;
+  std::snprintf(free->path, sizeof free->path, "%s", path);
+  return fd;
+}
+
+namespace {
+
+int SetLock(int fd, int slot, short type, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = slot;
+  lock.l_len = 1;
+  int result;
+  do {
+    result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
+LockResult LinuxFileSystem::TryLock(const char* path, int slot) {
+  int fd = LockFile(path, true);
+  if (fd < 0) return LockResult::kFailed;
+  if (SetLock(fd, slot, F_WRLCK, false) == 0) return LockResult::kTaken;
+  if (errno == EAGAIN || errno == EACCES) return LockResult::kBusy;
+  Failed();
+  return LockResult::kFailed;
+}
+
+bool LinuxFileSystem::WaitLock(const char* path, int slot) {
+  int fd = LockFile(path, true);
+  if (fd < 0) return false;
+  return SetLock(fd, slot, F_WRLCK, true) == 0 || Failed();
+}
+
+void LinuxFileSystem::Unlock(const char* path, int slot) {
+  int fd = LockFile(path, false);
+  if (fd >= 0) SetLock(fd, slot, F_UNLCK, false);
+}
+
 }  // namespace kx::platform

@@ -23,11 +23,23 @@ class LinuxFileSystem : public FileSystem {
   bool SyncDirectory(const char* path) override;
   const char* LastFailure() override;
 
+  LockResult TryLock(const char* path, int slot) override;
+  bool WaitLock(const char* path, int slot) override;
+  void Unlock(const char* path, int slot) override;
+
  private:
   // Notes errno as the reason of a failure; returns false.
   bool Failed();
 
   int lastError_ = 0;
+  // A lock file, opened once and kept open for the rest of the process: closing it would let go
+  // of its locks. -1 when it cannot be opened.
+  int LockFile(const char* path, bool create);
+  struct OpenLockFile {
+    char path[256] = "";
+    int fd = -1;
+  };
+  OpenLockFile lockFiles_[4];
 };
 
 }  // namespace kx::platform

@@ -16,6 +16,7 @@
 #include "session/config.h"
 #include "session/dropfile.h"
 #include "session/failure_line.h"
+#include "session/game_lock.h"
 #include "session/help.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
@@ -168,6 +169,54 @@ void EndWhenNoGameToReport(const Switches& switches) {
   platform::EndProcess(0);
 }
 
+// Another node plays the game: the caller is told so and goes back to the BBS with nothing of the
+// game read or written.
+[[noreturn]] void RefuseGameInUse() {
+  LogEvent("Game in use on another node");
+  ClearScreen();
+  AnsiMagenta();
+  OUTPT("SORRY!");
+  AnsiReset();
+  OUTPT(
+      "\a Kultivax is being played on another node right now.  Please try again in a few "
+      "minutes.\n\r");
+  PressAnyKey();
+  SessionEnd();
+}
+
+[[noreturn]] void EndWithoutLock() {
+  char what[80];
+  std::snprintf(what, sizeof what, "cannot lock the game with %s", kLockFile);
+  TellFailure(what, platform::Sys().files->LastFailure());
+  char message[80];
+  std::snprintf(message, sizeof message, "[LOCK] Cannot open file [%s].  Aborting", kLockFile);
+  LogEvent(message);
+  SessionEnd();
+}
+
+// Takes the game for a caller's or the sysop's run before anything of it is shown or read; a run
+// that is just ending on another node is waited for a few seconds.
+void HoldTheGame() {
+  GameLock lock = TakeGameLock(kCallerLockWaitTicks);
+  if (lock == GameLock::kInUse) RefuseGameInUse();
+  if (lock == GameLock::kNoLock) EndWithoutLock();
+}
+
+// The nightly event waits up to an hour for a run in progress. Only a "/REPORT" that keeps no
+// house may go on without a lock file: it writes nothing of the game.
+void HoldTheGameForTheEvent(bool housekeeping) {
+  GameLock lock = TakeGameLock(0);
+  if (lock == GameLock::kInUse) {
+    TellFailure("the game is in use on another node; waiting up to an hour for it");
+    lock = TakeGameLock(kEventLockWaitTicks);
+  }
+  if (lock == GameLock::kInUse) {
+    LogEvent("[REPORT] Game in use on another node for an hour.  Nothing done");
+    SessionEnd();
+  }
+  if (lock == GameLock::kNoLock && housekeeping) EndWithoutLock();
+}
+
 // "/REPORT": the game report bulletins are written from the stored game, and the run ends
 // without a caller. Given with "/INIT", "/RECYCLE" or "/UPDATE", the game's housekeeping comes
 // first and its outcome is saved, so a nightly "/REPORT /UPDATE" moves the game on (ending a
@@ -175,13 +224,17 @@ void EndWhenNoGameToReport(const Switches& switches) {
 [[noreturn]] void RewriteReportsAndEnd(const Switches& switches) {
   bool housekeeping = AsksForHousekeeping(switches);
   if (housekeeping && !DBcheck()) platform::EndProcess(0);
-  DBread();
-  if (!(housekeeping && KeepHouse(switches))) {
-    Report(0);
-    Report(1);
-    if (housekeeping) DBwrit();
-  }
-  SessionEnd();
+}
+
+bool housekeeping = switches.init || switches.recycle || switches.update;
+HoldTheGameForTheEvent(housekeeping);
+DBread();
+if (!(housekeeping && KeepHouse(switches))) {
+  Report(0);
+  Report(1);
+  if (housekeeping) DBwrit();
+}
+SessionEnd();
 }
 
 void StampLastPlayed() {
@@ -292,6 +345,7 @@ void RunDoor(int argc, char** argv) {
     DrawSysopScreen();
     OpenPort();
   }
+  HoldTheGame();
 
   TitleScreen();
   if (!AnsiCheck()) SessionEnd();

@@ -1,5 +1,6 @@
 // The event log: every entry opens the file, appends and closes it again, so what was logged is
-// on disk even when the process ends right afterwards.
+// on disk even when the process ends right afterwards. Runs of several nodes share the log: each
+// append, each new log and each cut holds the log's lock, so no line is lost or torn by a cut.
 #include "timekeeping/event_log.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "platform/text_file.h"
 #include "session/config.h"
 #include "session/dropfile.h"
+#include "session/game_lock.h"
 #include "session/run.h"
 #include "timekeeping/session_clock.h"
 #include "ui/screen_kit.h"
@@ -21,6 +23,33 @@ using platform::TextFile;
 namespace {
 
 constexpr std::size_t kLinePiece = 166;  // lines are read in pieces of at most 165 characters
+
+// Holds the log's lock for as long as it lives. A lock file that cannot be had leaves the log to
+// be written without it, as a lone node would.
+class LogLock {
+ public:
+  LogLock() : held_(platform::Sys().files->WaitLock(kLockFile, kLogLockSlot)) {}
+  ~LogLock() {
+    if (held_) platform::Sys().files->Unlock(kLockFile, kLogLockSlot);
+  }
+  LogLock(const LogLock&) = delete;
+  LogLock& operator=(const LogLock&) = delete;
+
+ private:
+  bool held_;
+};
+
+void CreateLog(const char* message) {
+  TextFile file;
+  if (!platform::OpenText(file, kLogFile, OpenMode::kWrite)) return;
+  char date[kDateTextSize];
+  FormatDate(date);
+  char line[256];
+  std::snprintf(line, sizeof line, "File Created: %s [%s %02d:%02d %04x]\n", message, date,
+                runState.startTime.hour, runState.startTime.minute, doorConfig.options);
+  platform::WriteText(file, line);
+  platform::CloseText(file);
+}
 
 bool LogExists() {
   TextFile file;
@@ -63,16 +92,9 @@ void CopyRemainingLines(TextFile& log, TextFile& copy) {
   }
 }
 
-void LogCannotOpen(const char* path) {
-  char message[kLinePiece];
-  std::snprintf(message, sizeof message, "[TRIM] Cannot open file [%s]", path);
-  LogEvent(message);
-}
-
-}  // namespace
-
-void LogEvent(const char* message) {
-  if (!LogExists()) LogCreated("File missing");
+// An entry, with the log's lock already held.
+void AppendEntry(const char* message) {
+  if (!LogExists()) CreateLog("File missing");
   TextFile file;
   if (!platform::OpenText(file, kLogFile, OpenMode::kAppend)) return;
   WriteCallerLine(file);
@@ -83,19 +105,13 @@ void LogEvent(const char* message) {
   platform::CloseText(file);
 }
 
-void LogCreated(const char* message) {
-  TextFile file;
-  if (!platform::OpenText(file, kLogFile, OpenMode::kWrite)) return;
-  char date[kDateTextSize];
-  FormatDate(date);
-  char line[256];
-  std::snprintf(line, sizeof line, "File Created: %s [%s %02d:%02d %04x]\n", message, date,
-                runState.startTime.hour, runState.startTime.minute, doorConfig.options);
-  platform::WriteText(file, line);
-  platform::CloseText(file);
+void LogCannotOpen(const char* path) {
+  char message[kLinePiece];
+  std::snprintf(message, sizeof message, "[TRIM] Cannot open file [%s]", path);
+  AppendEntry(message);
 }
 
-int TRIM(const char* path, std::int16_t limit) {
+int TrimLocked(const char* path, std::int16_t limit) {
   TextFile log;
   if (!platform::OpenText(log, path, OpenMode::kRead)) {
     LogCannotOpen(path);
@@ -131,6 +147,23 @@ int TRIM(const char* path, std::int16_t limit) {
   }
   if (!platform::Sys().files->Rename(kLogCopy, path)) return 0;
   return 1;
+}
+
+}  // namespace
+
+void LogEvent(const char* message) {
+  LogLock lock;
+  AppendEntry(message);
+}
+
+void LogCreated(const char* message) {
+  LogLock lock;
+  CreateLog(message);
+}
+
+int TRIM(const char* path, std::int16_t limit) {
+  LogLock lock;
+  return TrimLocked(path, limit);
 }
 
 }  // namespace kx

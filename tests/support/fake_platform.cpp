@@ -230,6 +230,20 @@ const char* FailingFileSystem::LastFailure() {
   return reason_ ? reason_ : real_.LastFailure();
 }
 
+// Locks are real, and are not counted among the file operations that can be made to fail: a
+// test of another node holds one through a second LinuxFileSystem of its own.
+platform::LockResult FailingFileSystem::TryLock(const char* path, int slot) {
+  return real_.TryLock(path, slot);
+}
+
+bool FailingFileSystem::WaitLock(const char* path, int slot) {
+  return real_.WaitLock(path, slot);
+}
+
+void FailingFileSystem::Unlock(const char* path, int slot) {
+  real_.Unlock(path, slot);
+}
+
 FakePlatform::FakePlatform() {
   saved_ = platform::Sys();
   char cwd[4096];

@@ -166,6 +166,9 @@ class FailingFileSystem : public platform::FileSystem {
   bool SetPermissionBits(int handle, int bits) override;
   bool SyncDirectory(const char* path) override;
   const char* LastFailure() override;
+  platform::LockResult TryLock(const char* path, int slot) override;
+  bool WaitLock(const char* path, int slot) override;
+  void Unlock(const char* path, int slot) override;
 
   int operations = 0;
   int failAt = 0;  // 0 fails nothing
