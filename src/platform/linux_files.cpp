@@ -135,6 +135,11 @@ const char* LinuxFileSystem::LastFailure() {
 // Open file description locks: they belong to the open file, not the process, so they conflict
 // between any two opens (two nodes, or a test's second open in one process) and no other close
 // of the same file lets go of them.
+LinuxFileSystem::~LinuxFileSystem() {
+  for (OpenLockFile& file : lockFiles_)
+    if (file.fd >= 0) ::close(file.fd);
+}
+
 int LinuxFileSystem::LockFile(const char* path, bool create) {
   OpenLockFile* free = nullptr;
   for (OpenLockFile& file : lockFiles_) {

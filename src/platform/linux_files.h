@@ -7,6 +7,11 @@ namespace kx::platform {
 
 class LinuxFileSystem : public FileSystem {
  public:
+  LinuxFileSystem() = default;
+  ~LinuxFileSystem() override;
+  LinuxFileSystem(const LinuxFileSystem&) = delete;
+  LinuxFileSystem& operator=(const LinuxFileSystem&) = delete;
+
   int Open(const char* path, OpenMode mode) override;
   long Read(int handle, void* buffer, std::size_t size) override;
   bool Write(int handle, const void* bytes, std::size_t size) override;

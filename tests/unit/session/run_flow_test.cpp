@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "game/database.h"
+#include "platform/linux_files.h"
+#include "session/game_lock.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 #include "support/game_files.h"
@@ -46,7 +48,9 @@ class RunFlow : public ::testing::Test {
     arguments.insert(arguments.begin(), "kultivax");
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
-    return ExitStatusOf([&] { RunDoor(static_cast<int>(argv.size()), argv.data()); });
+    int status = ExitStatusOf([&] { RunDoor(static_cast<int>(argv.size()), argv.data()); });
+    fake.files.Unlock(kLockFile, kGameLockSlot);  // the process has ended, and its lock with it
+    return status;
   }
   GameState Stored() {
     std::string bytes = fake.ReadFile("KULVA.DAT");
@@ -418,6 +422,77 @@ TEST_F(RunFlow, EverySaveOfARunLeavesTheOldGameOrANewOneWhole) {
     }
     EXPECT_FALSE(fake.FileExists("KULVA.NEW")) << "operation " << failAt;
   }
+}
+
+}  // namespace
+}  // namespace kx::testing
+
+namespace kx::testing {
+namespace {
+
+// Another node's run holds the game while these runs start.
+class RunBesideAnotherNode : public RunFlow {
+ protected:
+  void SetUp() override {
+    RunFlow::SetUp();
+    ASSERT_EQ(otherNode.TryLock(kLockFile, kGameLockSlot), platform::LockResult::kTaken);
+  }
+  // The other node's run ends once `ticks` have passed.
+  void OtherNodeEndsAfter(std::int64_t ticks) {
+    fake.clock.onTick.push_back([this, ticks](std::int64_t now) {
+      if (now == ticks) otherNode.Unlock(kLockFile, kGameLockSlot);
+    });
+  }
+  platform::LinuxFileSystem otherNode;
+};
+
+// The caller is told, presses a key and is back at the BBS a few seconds later: the game, the
+// bulletins and his slot are as the other node left them, and the log names him.
+TEST_F(RunBesideAnotherNode, CallerIsToldTheGameIsInUseAndNothingIsWritten) {
+  ASSERT_EQ(Run({}, "x"), 0);
+  EXPECT_NE(fake.console.output.find(
+                "SORRY!\x1b[0m\a Kultivax is being played on another node right now.  Please try "
+                "again in a few minutes.\n\r"),
+            std::string::npos)
+      << fake.console.output;
+  EXPECT_NE(fake.console.output.find("key to continue..."), std::string::npos);
+  EXPECT_EQ(fake.console.output.find("Kultivax\x1b"), std::string::npos);  // no title
+  EXPECT_TRUE(fake.console.keys.empty());
+  EXPECT_TRUE(Logged("Game in use on another node"));
+  EXPECT_NE(Log().find("\r\nSmith ["), std::string::npos);
+  EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
+  EXPECT_FALSE(fake.FileExists("KULVARPT.BBS"));
+  EXPECT_GE(fake.clock.totalTicks, kCallerLockWaitTicks);
+  EXPECT_LT(fake.clock.totalTicks, kCallerLockWaitTicks + 20);
+}
+
+TEST_F(RunBesideAnotherNode, RunThatIsJustEndingIsWaitedFor) {
+  OtherNodeEndsAfter(40);
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  EXPECT_EQ(fake.console.output.find("another node"), std::string::npos);
+  EXPECT_STREQ(Stored().players[0].name, "Smith");
+}
+
+// The nightly event waits for a caller who is still playing, then takes its turn.
+TEST_F(RunBesideAnotherNode, NightlyEventWaitsForTheGame) {
+  OtherNodeEndsAfter(20 * 60 * 18);  // about twenty minutes
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+  EXPECT_EQ(Stored().header.turn, 1);
+  EXPECT_GE(fake.clock.totalTicks, 20 * 60 * 18);
+}
+
+TEST_F(RunBesideAnotherNode, NightlyEventGivesUpAfterAnHourWithoutTouchingTheGame) {
+  otherNode.Unlock(kLockFile, kGameLockSlot);
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  std::string before = fake.ReadFile("KULVA.DAT");
+  std::string report = fake.ReadFile("KULVARPT.BBS");
+  ASSERT_EQ(otherNode.TryLock(kLockFile, kGameLockSlot), platform::LockResult::kTaken);
+  fake.clock.totalTicks = 0;
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+  EXPECT_EQ(fake.ReadFile("KULVA.DAT"), before);
+  EXPECT_EQ(fake.ReadFile("KULVARPT.BBS"), report);
+  EXPECT_TRUE(Logged("[REPORT] Game in use on another node for an hour.  Nothing done"));
+  EXPECT_GE(fake.clock.totalTicks, kEventLockWaitTicks);
 }
 
 }  // namespace
