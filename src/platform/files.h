@@ -52,14 +52,14 @@ class FileSystem {
   // Why the last operation that failed failed, in the system's words ("Permission denied").
   virtual const char* LastFailure() = 0;
 
-  // Advisory locks that every process in the game directory honours: lock `slot` is one byte of
-  // the lock file at `path` (created when missing, never renamed). A lock is held until it is let
-  // go or the process ends, however it ends, so a crashed process never keeps one.
-  // Tries once and never waits.
-  virtual LockResult TryLock(const char* path, int slot) = 0;
+  // Advisory locks that every process in the game directory honours, each on a lock file of its
+  // own (created when missing, never renamed; any account that can read it can lock it). A lock
+  // is held until it is let go or the process ends, however it ends, so a crashed process never
+  // keeps one. Tries once and never waits.
+  virtual LockResult TryLock(const char* path) = 0;
   // Waits until the lock is taken; false when the lock file cannot be had.
-  virtual bool WaitLock(const char* path, int slot) = 0;
-  virtual void Unlock(const char* path, int slot) = 0;
+  virtual bool WaitLock(const char* path) = 0;
+  virtual void Unlock(const char* path) = 0;
 };
 
 }  // namespace kx::platform

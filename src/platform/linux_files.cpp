@@ -3,6 +3,7 @@
 #include "platform/linux_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,14 +133,14 @@ const char* LinuxFileSystem::LastFailure() {
   return std::strerror(lastError_);
 }
 
-// Open file description locks: they belong to the open file, not the process, so they conflict
-// between any two opens (two nodes, or a test's second open in one process) and no other close
-// of the same file lets go of them.
 LinuxFileSystem::~LinuxFileSystem() {
   for (OpenLockFile& file : lockFiles_)
     if (file.fd >= 0) ::close(file.fd);
 }
 
+// Whole-file locks (flock): they belong to the open file, so they conflict between any two opens
+// (two nodes, or a test's second open in one process), and they need only read access, so a lock
+// file that the sysop's own account made serves the BBS's account too.
 int LinuxFileSystem::LockFile(const char* path, bool create) {
   OpenLockFile* free = nullptr;
   for (OpenLockFile& file : lockFiles_) {
@@ -149,7 +150,7 @@ int LinuxFileSystem::LockFile(const char* path, bool create) {
   if (!create || !free || std::strlen(path) >= sizeof free->path) return -1;
   int fd;
   do {
-    fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd = ::open(path, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     Failed();
@@ -160,41 +161,32 @@ int LinuxFileSystem::LockFile(const char* path, bool create) {
   return fd;
 }
 
-namespace {
-
-int SetLock(int fd, int slot, short type, bool wait) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = slot;
-  lock.l_len = 1;
-  int result;
-  do {
-    result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
-}  // namespace
-
-LockResult LinuxFileSystem::TryLock(const char* path, int slot) {
+LockResult LinuxFileSystem::TryLock(const char* path) {
   int fd = LockFile(path, true);
   if (fd < 0) return LockResult::kFailed;
-  if (SetLock(fd, slot, F_WRLCK, false) == 0) return LockResult::kTaken;
-  if (errno == EAGAIN || errno == EACCES) return LockResult::kBusy;
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return LockResult::kTaken;
+  if (errno == EWOULDBLOCK) return LockResult::kBusy;
   Failed();
   return LockResult::kFailed;
 }
 
-bool LinuxFileSystem::WaitLock(const char* path, int slot) {
+bool LinuxFileSystem::WaitLock(const char* path) {
   int fd = LockFile(path, true);
   if (fd < 0) return false;
-  return SetLock(fd, slot, F_WRLCK, true) == 0 || Failed();
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 || Failed();
 }
 
-void LinuxFileSystem::Unlock(const char* path, int slot) {
+void LinuxFileSystem::Unlock(const char* path) {
   int fd = LockFile(path, false);
-  if (fd >= 0) SetLock(fd, slot, F_UNLCK, false);
+  if (fd >= 0) ::flock(fd, LOCK_UN);
 }
 
 }  // namespace kx::platform

@@ -28,9 +28,9 @@ class LinuxFileSystem : public FileSystem {
   bool SyncDirectory(const char* path) override;
   const char* LastFailure() override;
 
-  LockResult TryLock(const char* path, int slot) override;
-  bool WaitLock(const char* path, int slot) override;
-  void Unlock(const char* path, int slot) override;
+  LockResult TryLock(const char* path) override;
+  bool WaitLock(const char* path) override;
+  void Unlock(const char* path) override;
 
  private:
   // Notes errno as the reason of a failure; returns false.

@@ -4,10 +4,10 @@
 
 namespace kx {
 
-constexpr const char* kLockFile = "KULVA.LCK";
-// The bytes of the lock file that stand for the game and for the event log.
-constexpr int kGameLockSlot = 0;
-constexpr int kLogLockSlot = 1;
+// The lock files beside the game: one stands for the game, held for a whole run, the other for
+// the event log, held around each entry and each cut.
+constexpr const char* kGameLockFile = "KULVA.LCK";
+constexpr const char* kLogLockFile = "KULVA.ERR.LCK";
 
 // How long a caller's run waits for a run that is just ending, and the nightly event for one
 // that is still playing, in timer ticks.

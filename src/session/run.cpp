@@ -186,10 +186,10 @@ void EndWhenNoGameToReport(const Switches& switches) {
 
 [[noreturn]] void EndWithoutLock() {
   char what[80];
-  std::snprintf(what, sizeof what, "cannot lock the game with %s", kLockFile);
+  std::snprintf(what, sizeof what, "cannot lock the game with %s", kGameLockFile);
   TellFailure(what, platform::Sys().files->LastFailure());
   char message[80];
-  std::snprintf(message, sizeof message, "[LOCK] Cannot open file [%s].  Aborting", kLockFile);
+  std::snprintf(message, sizeof message, "[LOCK] Cannot open file [%s].  Aborting", kGameLockFile);
   LogEvent(message);
   SessionEnd();
 }
@@ -224,17 +224,14 @@ void HoldTheGameForTheEvent(bool housekeeping) {
 [[noreturn]] void RewriteReportsAndEnd(const Switches& switches) {
   bool housekeeping = AsksForHousekeeping(switches);
   if (housekeeping && !DBcheck()) platform::EndProcess(0);
-}
-
-bool housekeeping = switches.init || switches.recycle || switches.update;
-HoldTheGameForTheEvent(housekeeping);
-DBread();
-if (!(housekeeping && KeepHouse(switches))) {
-  Report(0);
-  Report(1);
-  if (housekeeping) DBwrit();
-}
-SessionEnd();
+  HoldTheGameForTheEvent(housekeeping);
+  DBread();
+  if (!(housekeeping && KeepHouse(switches))) {
+    Report(0);
+    Report(1);
+    if (housekeeping) DBwrit();
+  }
+  SessionEnd();
 }
 
 void StampLastPlayed() {

@@ -28,9 +28,9 @@ constexpr std::size_t kLinePiece = 166;  // lines are read in pieces of at most 
 // be written without it, as a lone node would.
 class LogLock {
  public:
-  LogLock() : held_(platform::Sys().files->WaitLock(kLockFile, kLogLockSlot)) {}
+  LogLock() : held_(platform::Sys().files->WaitLock(kLogLockFile)) {}
   ~LogLock() {
-    if (held_) platform::Sys().files->Unlock(kLockFile, kLogLockSlot);
+    if (held_) platform::Sys().files->Unlock(kLogLockFile);
   }
   LogLock(const LogLock&) = delete;
   LogLock& operator=(const LogLock&) = delete;

@@ -232,16 +232,16 @@ const char* FailingFileSystem::LastFailure() {
 
 // Locks are real, and are not counted among the file operations that can be made to fail: a
 // test of another node holds one through a second LinuxFileSystem of its own.
-platform::LockResult FailingFileSystem::TryLock(const char* path, int slot) {
-  return real_.TryLock(path, slot);
+platform::LockResult FailingFileSystem::TryLock(const char* path) {
+  return real_.TryLock(path);
 }
 
-bool FailingFileSystem::WaitLock(const char* path, int slot) {
-  return real_.WaitLock(path, slot);
+bool FailingFileSystem::WaitLock(const char* path) {
+  return real_.WaitLock(path);
 }
 
-void FailingFileSystem::Unlock(const char* path, int slot) {
-  real_.Unlock(path, slot);
+void FailingFileSystem::Unlock(const char* path) {
+  real_.Unlock(path);
 }
 
 FakePlatform::FakePlatform() {

@@ -166,9 +166,9 @@ class FailingFileSystem : public platform::FileSystem {
   bool SetPermissionBits(int handle, int bits) override;
   bool SyncDirectory(const char* path) override;
   const char* LastFailure() override;
-  platform::LockResult TryLock(const char* path, int slot) override;
-  bool WaitLock(const char* path, int slot) override;
-  void Unlock(const char* path, int slot) override;
+  platform::LockResult TryLock(const char* path) override;
+  bool WaitLock(const char* path) override;
+  void Unlock(const char* path) override;
 
   int operations = 0;
   int failAt = 0;  // 0 fails nothing

@@ -49,7 +49,7 @@ class RunFlow : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     int status = ExitStatusOf([&] { RunDoor(static_cast<int>(argv.size()), argv.data()); });
-    fake.files.Unlock(kLockFile, kGameLockSlot);  // the process has ended, and its lock with it
+    fake.files.Unlock(kGameLockFile);  // the process has ended, and its lock with it
     return status;
   }
   GameState Stored() {
@@ -435,12 +435,12 @@ class RunBesideAnotherNode : public RunFlow {
  protected:
   void SetUp() override {
     RunFlow::SetUp();
-    ASSERT_EQ(otherNode.TryLock(kLockFile, kGameLockSlot), platform::LockResult::kTaken);
+    ASSERT_EQ(otherNode.TryLock(kGameLockFile), platform::LockResult::kTaken);
   }
   // The other node's run ends once `ticks` have passed.
   void OtherNodeEndsAfter(std::int64_t ticks) {
     fake.clock.onTick.push_back([this, ticks](std::int64_t now) {
-      if (now == ticks) otherNode.Unlock(kLockFile, kGameLockSlot);
+      if (now == ticks) otherNode.Unlock(kGameLockFile);
     });
   }
   platform::LinuxFileSystem otherNode;
@@ -482,11 +482,11 @@ TEST_F(RunBesideAnotherNode, NightlyEventWaitsForTheGame) {
 }
 
 TEST_F(RunBesideAnotherNode, NightlyEventGivesUpAfterAnHourWithoutTouchingTheGame) {
-  otherNode.Unlock(kLockFile, kGameLockSlot);
+  otherNode.Unlock(kGameLockFile);
   ASSERT_EQ(Run({}, kQuickDay), 0);
   std::string before = fake.ReadFile("KULVA.DAT");
   std::string report = fake.ReadFile("KULVARPT.BBS");
-  ASSERT_EQ(otherNode.TryLock(kLockFile, kGameLockSlot), platform::LockResult::kTaken);
+  ASSERT_EQ(otherNode.TryLock(kGameLockFile), platform::LockResult::kTaken);
   fake.clock.totalTicks = 0;
   ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
   EXPECT_EQ(fake.ReadFile("KULVA.DAT"), before);
