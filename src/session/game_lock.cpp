@@ -1,4 +1,4 @@
-// The game's lock: KULVA.LCK beside the game, tried at once and then once a second
+// The game's lock: KULVA.LCK beside the game, tried at once and then every two ticks
 // while a run on another node finishes. The kernel lets go of it when the process ends.
 #include "session/game_lock.h"
 
@@ -8,7 +8,7 @@
 namespace kx {
 namespace {
 
-constexpr int kRetryTicks = 18;  // about a second between two tries
+constexpr int kRetryTicks = 2;  // a run that ends is followed at once
 
 }  // namespace
 

@@ -21,7 +21,7 @@ enum class GameLock {
   kNoLock,  // the lock file cannot be had; the run goes on without it
 };
 
-// Takes the game for this run, trying again once a second (at once the first time) until
+// Takes the game for this run, trying again every two ticks (at once the first time) until
 // `waitTicks` have passed.
 GameLock TakeGameLock(int waitTicks);
 
