@@ -33,14 +33,17 @@ std::int16_t Word(const std::string& bytes, std::size_t at) {
 // A local caller at his own terminal, started in the game directory with his drop file.
 class Node {
  public:
-  Node(const TempGameDirectory& game, const std::string& name) {
-    dropFile_ = "DROP-" + name + ".BBS";
+  // `node` names the files of this run alone (its drop file and configuration); `name` is the
+  // caller's.
+  Node(const TempGameDirectory& game, const std::string& name, const std::string& node = "") {
+    std::string tag = node.empty() ? name : node;
+    dropFile_ = "DROP-" + tag + ".BBS";
     game.Write(dropFile_, DropFileText({.name = name.c_str()}));
     // The drop file's path is line 5 of a configuration of the caller's own.
     std::string config = ConfigFileText({.options = "20"});
     config.replace(config.find("CALLINFO.BBS"), 12, dropFile_);
-    game.Write("CFG-" + name, config);
-    started_ = session_.Start(KX_BINARY, {"CFG-" + name}, game.Path());
+    game.Write("CFG-" + tag, config);
+    started_ = session_.Start(KX_BINARY, {"CFG-" + tag}, game.Path());
   }
 
   bool Started() const { return started_; }
@@ -124,7 +127,7 @@ TEST_F(Nodes, SecondCallerIsToldTheGameIsInUseAndTheFirstCallersRunIsKeptWhole) 
   EXPECT_EQ(Word(bytes, 20 + (3 * 41 + 4) * 4 + 2), 0);
   std::string log = game.Read("KULVA.ERR");
   EXPECT_NE(log.find("\r\nBob [COM1"), std::string::npos) << log;
-  EXPECT_NE(log.find("]\r\nGame in use on another node\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(".0\r\nGame in use on another node\r\n"), std::string::npos) << log;
 }
 
 TEST_F(Nodes, RunKilledWhileHoldingTheGameLetsTheNextOneInAtOnce) {
@@ -179,7 +182,7 @@ TEST_F(Nodes, StormOfRunsLosesNothing) {
       for (int r = 0; r < kRunsPerNode; ++r) {
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 120));
         int run = n * kRunsPerNode + r;
-        Node node(game, "Caller" + std::to_string(run % 20));
+        Node node(game, "Caller" + std::to_string(run % 20), "RUN" + std::to_string(run));
         bool in = node.Started() && node.GetsIn();
         if (in) {
           node.DepositAndQuit(run / 41 % 15, run % 41);  // a square of its own
@@ -188,14 +191,17 @@ TEST_F(Nodes, StormOfRunsLosesNothing) {
         }
         int status = node.Session().WaitExit(kWait);
         std::lock_guard<std::mutex> hold(mutex);
-        if (status != 0) failures.push_back("run " + std::to_string(run) + " ended with " +
-                                            std::to_string(status) + ": " + node.Session().Output());
+        if (status != 0)
+          failures.push_back("run " + std::to_string(run) + " ended with " +
+                             std::to_string(status) + ": " + node.Session().Output());
         (in ? played : refused) += 1;
       }
     });
   }
   for (std::thread& node : nodes) node.join();
 
+  RecordProperty("played", played);
+  RecordProperty("refused", refused);
   EXPECT_TRUE(failures.empty()) << failures.front();
   EXPECT_EQ(played + refused, kNodes * kRunsPerNode);
   EXPECT_GT(played, 0);
