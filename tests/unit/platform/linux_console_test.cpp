@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -182,6 +183,18 @@ bool Raw(const termios& t) {
   return !(t.c_lflag & (ICANON | ECHO)) && !(t.c_iflag & ICRNL);
 }
 
+// The settings a new terminal starts with, as the door finds its own before it changes them (the
+// door's terminal itself may already be raw by the time the test can look at it).
+termios NewTerminalSettings() {
+  int master = -1;
+  int slave = -1;
+  termios settings{};
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) ::tcgetattr(slave, &settings);
+  if (master >= 0) ::close(master);
+  if (slave >= 0) ::close(slave);
+  return settings;
+}
+
 TEST(LinuxTerminal, RawWhileTheDoorRunsAndBackOnEveryWayOut) {
   struct Case {
     const char* way;
@@ -213,8 +226,7 @@ TEST(LinuxTerminal, RawWhileTheDoorRunsAndBackOnEveryWayOut) {
     PtySession door;
     ASSERT_TRUE(
         door.StartFunction([&] { return DoorWaitingForAKey(c.callersConsole); }, c.handover));
-    termios before;
-    ASSERT_EQ(::tcgetattr(door.Master(), &before), 0);
+    const termios before = NewTerminalSettings();
     ASSERT_TRUE(door.ReadUntil("[ready]", kWaitMs));
     termios during;
     ASSERT_EQ(::tcgetattr(door.Master(), &during), 0);
