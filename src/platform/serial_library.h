@@ -28,6 +28,9 @@ constexpr int kModemCarrierDetect = 0x80;
 // Option number that chooses which lines stay raised at close (bit 0 DTR, bit 1 RTS).
 constexpr int kOptionLinesAtClose = 15;
 
+// The speeds a line can be set to, in bits per second.
+constexpr std::int16_t kLineSpeeds[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
+
 struct SerialLineParams {
   std::int16_t baud;
   std::int16_t parity;  // 0 none

@@ -5,15 +5,32 @@
 
 namespace kx {
 
+// What carries a caller's line.
+enum class LineKind : std::uint8_t {
+  kConsole,       // the local console: standard input and output
+  kSerialDevice,  // a terminal device: COMn, or one the BBS opened and handed over
+  kTelnetSocket,  // a connected telnet socket the BBS opened and handed over
+};
+
+// The handle of a line the door opens itself rather than receiving it from the BBS.
+constexpr int kNoLineHandle = -1;
+// The port number of a line the BBS hands over: the one line of the run, never a COMn device.
+constexpr std::int16_t kHandedLinePort = 1;
+
 struct CallerInfo {
   char callerName[32];
-  std::int16_t baudRate;
+  // Bits per second as the BBS gave them; a modern host names speeds such as 38400 or 115200,
+  // which are kept for the log and the status screen.
+  std::int32_t baudRate;
   std::int16_t minutesLeft;
   bool ansi;
   std::int16_t screenLines;
   bool remote;
   char portName[6];
   std::int16_t portNumber;
+  LineKind lineKind;        // kConsole exactly when the caller is not remote
+  int lineHandle;           // the descriptor the BBS opened for the line, or kNoLineHandle
+  std::int16_t nodeNumber;  // the BBS's node running this door, 0 when the drop file names none
 };
 
 extern CallerInfo callerInfo;
@@ -21,8 +38,8 @@ extern CallerInfo callerInfo;
 // Sets every field to its start-up value.
 void ResetCallerInfo();
 
-// Reads the drop file named by the configuration. False (with the reason logged) when it cannot
-// be opened.
+// Reads the drop file named by the configuration, in the format its name tells. False (with
+// the reason logged) when it cannot be opened or names no caller.
 bool BBSread();
 
 }  // namespace kx

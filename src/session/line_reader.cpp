@@ -27,7 +27,7 @@ int DigitValue(char ch, int base) {
 
 // Reads the digits at `text` in `base`, the magnitude held at `cap` once it passes it.
 // False when there is no digit.
-bool ReadMagnitude(const char* text, int base, long cap, long& magnitude) {
+bool ReadMagnitude(const char* text, int base, std::int64_t cap, std::int64_t& magnitude) {
   if (DigitValue(*text, base) < 0) return false;
   magnitude = 0;
   for (int digit; (digit = DigitValue(*text, base)) >= 0; ++text) {
@@ -93,9 +93,20 @@ bool ReadWord(const char* text, char* word, std::size_t size) {
 bool ReadDecimal(const char* text, std::int16_t& value) {
   text = SkipWhite(text);
   bool negative = ReadSign(text);
-  long magnitude;
+  std::int64_t magnitude;
   if (!ReadMagnitude(text, 10, negative ? 32768 : 32767, magnitude)) return false;
   value = static_cast<std::int16_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+bool ReadDecimal(const char* text, std::int32_t& value) {
+  text = SkipWhite(text);
+  bool negative = ReadSign(text);
+  std::int64_t magnitude;
+  if (!ReadMagnitude(text, 10, negative ? std::int64_t{2147483648} : std::int64_t{2147483647},
+                     magnitude))
+    return false;
+  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
   return true;
 }
 
@@ -104,7 +115,7 @@ bool ReadHex(const char* text, std::uint16_t& value) {
   bool negative = ReadSign(text);
   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], 16) >= 0)
     text += 2;
-  long magnitude;
+  std::int64_t magnitude;
   if (!ReadMagnitude(text, 16, 0xFFFF, magnitude)) return false;
   if (negative) magnitude = (0x10000 - magnitude) & 0xFFFF;
   value = static_cast<std::uint16_t>(magnitude);
@@ -138,6 +149,13 @@ bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size) {
 }
 
 bool ReadLineAsDecimal(platform::TextFile& file, std::int16_t& value) {
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  ReadDecimal(line, value);
+  return true;
+}
+
+bool ReadLineAsDecimal(platform::TextFile& file, std::int32_t& value) {
   char line[kLinePiece];
   if (!ReadLinePiece(file, line, sizeof line)) return false;
   ReadDecimal(line, value);

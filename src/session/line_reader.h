@@ -27,6 +27,7 @@ bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size);
 bool ReadLineAsName(platform::TextFile& file, char* field, std::size_t size);
 bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size);
 bool ReadLineAsDecimal(platform::TextFile& file, std::int16_t& value);
+bool ReadLineAsDecimal(platform::TextFile& file, std::int32_t& value);
 bool ReadLineAsHex(platform::TextFile& file, std::uint16_t& value);
 
 // Copies `line` up to, but not including, its line end (or a NUL byte in it) into `field` of
@@ -50,6 +51,8 @@ bool ReadWord(const char* text, char* word, std::size_t size);
 // gives the nearest end of the range (-32768 or 32767). False, with `value` unchanged, when no
 // digit follows.
 bool ReadDecimal(const char* text, std::int16_t& value);
+// The same for a 32-bit number, held at -2147483648 or 2147483647.
+bool ReadDecimal(const char* text, std::int32_t& value);
 
 // Reads a hexadecimal number (optional sign, optional "0x") after the white space at the start
 // of `text`. A number above FFFF gives FFFF; a minus sign negates it modulo 10000 hex, as for

@@ -45,10 +45,29 @@ struct Switches {
   bool report = false;
   bool sysop = false;
   bool update = false;
+  const char* dropPath = nullptr;  // "/DROP:<path>": the drop file of this run
 };
+
+// The switches that stand alone; "/DROP:" is followed by its path.
+constexpr const char* kSwitchNames[] = {"/INIT",  "/RECYCLE", "/REPORT",
+                                        "/SYSOP", "/UPDATE",  "/UTF8"};
+constexpr char kDropSwitch[] = "/DROP:";
+constexpr std::size_t kDropSwitchLength = sizeof kDropSwitch - 1;
 
 bool IsSwitch(const char* argument, const char* name) {
   return strcasecmp(argument, name) == 0;
+}
+
+// The path after "/DROP:" (in any case), or nullptr when `argument` is not that switch.
+const char* DropSwitchPath(const char* argument) {
+  if (strncasecmp(argument, kDropSwitch, kDropSwitchLength) != 0) return nullptr;
+  return argument + kDropSwitchLength;
+}
+
+bool IsDoorSwitch(const char* argument) {
+  for (const char* name : kSwitchNames)
+    if (IsSwitch(argument, name)) return true;
+  return DropSwitchPath(argument) != nullptr;
 }
 
 Switches ScanSwitches(int argc, char** argv) {
@@ -60,12 +79,16 @@ Switches ScanSwitches(int argc, char** argv) {
     if (IsSwitch(argument, "/REPORT")) found.report = true;
     if (IsSwitch(argument, "/SYSOP")) found.sysop = true;
     if (IsSwitch(argument, "/UPDATE")) found.update = true;
+    const char* dropPath = DropSwitchPath(argument);
+    if (dropPath && *dropPath != '\0') found.dropPath = dropPath;
   }
   return found;
 }
 
+// The first argument names the configuration unless it is one of the door's switches, so an
+// absolute path such as /etc/kultivax/KULVA.CFG is a configuration too.
 const char* ConfigPath(int argc, char** argv) {
-  if (argc > 1 && argv[1][0] != '/') return argv[1];
+  if (argc > 1 && !IsDoorSwitch(argv[1])) return argv[1];
   return kDefaultConfigFile;
 }
 
@@ -329,6 +352,8 @@ void RunDoor(int argc, char** argv) {
   runState.sysopMode = switches.sysop;
   if (switches.report) EndWhenNoGameToReport(switches);
   if (!CFGread(ConfigPath(argc, argv))) platform::EndProcess(0);
+  if (switches.dropPath)
+    std::snprintf(doorConfig.dropFilePath, sizeof doorConfig.dropFilePath, "%s", switches.dropPath);
   if (switches.report) RewriteReportsAndEnd(switches);
   if (switches.sysop) {
     SetUpSysopMode();

@@ -2,6 +2,7 @@
 #include "terminal/serial.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/platform.h"
 #include "session/dropfile.h"
@@ -81,10 +82,38 @@ void TellPortFailure(int status) {
   TellFailure(what, reason);
 }
 
+// The listed speed nearest the caller's, the slower of two as near: a modern host may name a
+// speed such as 38400 or 115200, which the line cannot be set to.
+std::int16_t NearestLineSpeed(std::int32_t baud) {
+  std::int16_t nearest = platform::kLineSpeeds[0];
+  for (std::int16_t speed : platform::kLineSpeeds) {
+    std::int64_t offBy = std::abs(static_cast<std::int64_t>(baud) - speed);
+    if (offBy < std::abs(static_cast<std::int64_t>(baud) - nearest)) nearest = speed;
+  }
+  return nearest;
+}
+
+// The one place where the caller's line meets what carries it, as the drop file describes it:
+// the status of opening it as the port `portNumber`. The serial device the door opens itself
+// (COMn) is served; a line the host opened and handed over has no backend here yet and fails
+// as a port that does not exist, so no COMn device is ever opened in its place.
+int OpenCallerLine() {
+  const CallerInfo& c = callerInfo;
+  switch (c.lineKind) {
+    case LineKind::kSerialDevice:
+      if (c.lineHandle == kNoLineHandle) return SerialOpen(c.portNumber, 128, 256, 0, 0);
+      return platform::kSerialNoSuchPort;
+    case LineKind::kTelnetSocket:
+    case LineKind::kConsole:
+      return platform::kSerialNoSuchPort;
+  }
+  return platform::kSerialNoSuchPort;
+}
+
 }  // namespace
 
 void OpenPort() {
-  int status = SerialOpen(callerInfo.portNumber, 128, 256, 0, 0);
+  int status = OpenCallerLine();
   if (status != platform::kSerialOk && status != platform::kSerialAlreadyOpen) {
     TellPortFailure(status);
     char message[64];
@@ -94,7 +123,7 @@ void OpenPort() {
     platform::EndProcess(0);
   }
   SerialLineParams params{};
-  params.baud = callerInfo.baudRate;
+  params.baud = NearestLineSpeed(callerInfo.baudRate);
   params.parity = 0;
   params.dataBits = 8;
   params.stopBits = 1;

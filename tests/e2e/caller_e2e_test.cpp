@@ -2,6 +2,7 @@
 // COM1 with the sysop's console beside it, and the sysop at a terminal of his own.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -129,6 +130,62 @@ TEST_F(Door, CallerWhoHangsUpIsLoggedAndHisGameSaved) {
   std::string game = Read("KULVA.DAT");
   ASSERT_EQ(game.size(), 4100u);
   EXPECT_EQ(game.substr(2480, 12), std::string("Remote Rita\0", 12));
+}
+
+// A DOOR.SYS file of 52 lines for a caller on `port` ("COM1:", "COM0:") at `baud`.
+std::string DoorSysText(const char* port, const char* baud) {
+  std::vector<std::string> lines(52, "0");
+  lines[0] = std::string(port);
+  lines[1] = std::string(baud);
+  lines[3] = std::string("1");
+  lines[9] = std::string("Dora Sys");
+  lines[18] = std::string("40");
+  lines[19] = std::string("GR");
+  lines[20] = std::string("24");
+  return JoinLines(lines, "\n");
+}
+
+// A host keeps one configuration for every node, names it by its absolute path, and names the
+// node's lower-case DOOR.SYS with /DROP: the caller on COM1 plays, and his host's speed outside
+// the door's table is logged as it was given while the line runs at the nearest listed speed.
+TEST_F(Door, HostsNodeDropFileOnASerialLine) {
+  Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
+  ASSERT_EQ(mkdir((dir + "/node1").c_str(), 0755), 0);
+  Write("node1/door.sys", DoorSysText("COM1:", "38400"));
+  ASSERT_TRUE(line.Open(dir, 1));
+  ASSERT_TRUE(console.Start(KX_BINARY, {dir + "/KULVA.CFG", "/DROP:node1/DOOR.SYS"}, dir));
+  ReachTheMenu();
+  termios set{};
+  ASSERT_EQ(tcgetattr(line.Slave(), &set), 0);
+  EXPECT_EQ(cfgetospeed(&set), static_cast<speed_t>(B19200));
+  ASSERT_TRUE(line.Send("Q"));
+  Answer("Return to BBS? (Yes,[No]) ", "y");
+  Answer("key to continue...", " ");
+  ASSERT_TRUE(line.ReadUntil("E2E Test BBS", kWait)) << line.Output();
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  EXPECT_EQ(Read("KULVA.DAT").substr(2480, 9), std::string("Dora Sys\0", 9));
+  EXPECT_NE(Read("KULVA.ERR").find("\r\nDora Sys [COM1 38400 "), std::string::npos)
+      << Read("KULVA.ERR");
+}
+
+// A DORINFO1.DEF on COM0 puts the caller at the console, on the door's standard input and
+// output.
+TEST_F(Door, DorinfoCallerOnCom0PlaysAtTheConsole) {
+  Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
+  Write("DORINFO1.DEF", JoinLines({"E2E Test BBS", "SYSOP", "SAM", "COM0", "0 BAUD,N,8,1", "0",
+                                   "Dora", "Info", "Town", "1", "10", "40", "-1"},
+                                  "\n"));
+  ASSERT_TRUE(console.Start(KX_BINARY, {"/drop:dorinfo1.def"}, dir));
+  ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
+  ASSERT_TRUE(console.Send(" "));
+  ASSERT_TRUE(console.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWait)) << console.Output();
+  ASSERT_TRUE(console.Send("Q"));
+  ASSERT_TRUE(console.ReadUntil("Return to BBS? (Yes,[No]) ", kWait)) << console.Output();
+  ASSERT_TRUE(console.Send("y"));
+  ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
+  ASSERT_TRUE(console.Send(" "));
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  EXPECT_EQ(Read("KULVA.DAT").substr(2480, 10), std::string("Dora Info\0", 10));
 }
 
 TEST_F(Door, SysopsEscapeEndsTheCallersRun) {

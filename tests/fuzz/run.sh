@@ -15,7 +15,7 @@ fi
 # Absolute, because the targets move into a scratch directory of their own while they run.
 build=$(realpath -m "${1:-build-fuzz}")
 seconds=${KX_FUZZ_SECONDS:-20}
-targets=(fuzz_config fuzz_dropfile)
+targets=(fuzz_config fuzz_dropfile fuzz_door32 fuzz_doorsys fuzz_dorinfo)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -23,9 +23,10 @@ CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=O
   -DCMAKE_CXX_FLAGS="$flags"
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
-# Seeds: a whole configuration and a whole drop file, so the runs reach the last lines at once.
+# Seeds: a whole configuration and a whole drop file of each format, so the runs reach the last
+# lines at once. The first byte of a drop file seed picks the forced speed.
 seeds="$build/fuzz-seeds"
-mkdir -p "$seeds/fuzz_config" "$seeds/fuzz_dropfile"
+for target in "${targets[@]}"; do mkdir -p "$seeds/$target"; done
 printf 'Test BBS\r\nSysop\r\nX\r\n0\r\nCALLINFO.BBS\r\nKULVARPT\r\nKULVAWIN\r\nORVANDE.BYE\r\n3\r\n15\r\n3F\r\n5 10 15 0 500\r\n30\r\n9600\r\n' \
   >"$seeds/fuzz_config/full.cfg"
 {
@@ -33,6 +34,20 @@ printf 'Test BBS\r\nSysop\r\nX\r\n0\r\nCALLINFO.BBS\r\nKULVARPT\r\nKULVAWIN\r\nO
   for _ in $(seq 7 22); do printf '0\n'; done
   printf '24\n\n\n\n\nREMOTE\nCOM2\n'
 } >"$seeds/fuzz_dropfile/full.bbs"
+printf '\0002\n7\n115200\nHost BBS 1.0\n12\nJohn Caller\nSpore Lord\n20\n45\n1\n3\n' \
+  >"$seeds/fuzz_door32/telnet.sys"
+printf '\0000\r\n0\r\n38400\r\nHost BBS 1.0\r\n1\r\nSysop Sam\r\n\r\n255\r\n60\r\n0\r\n1\r\n' \
+  >"$seeds/fuzz_door32/local.sys"
+{
+  printf '\000COM1:\n38400\n8\n2\n'
+  for _ in $(seq 5 9); do printf 'Y\n'; done
+  printf 'JOHN CALLER\n'
+  for _ in $(seq 11 18); do printf '0\n'; done
+  printf '45\nGR\n24\n'
+  for _ in $(seq 22 52); do printf '0\n'; done
+} >"$seeds/fuzz_doorsys/full.sys"
+printf '\000Test BBS\r\nMIRA\r\nKOSKINEN\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJOHN\r\nCALLER\r\nORVANDE\r\n1\r\n30\r\n45\r\n-1\r\n' \
+  >"$seeds/fuzz_dorinfo/full.def"
 
 status=0
 for target in "${targets[@]}"; do

@@ -14,6 +14,7 @@
 
 #include "session/config.h"
 #include "session/run.h"
+#include "support/caller_expect.h"
 #include "support/fake_platform.h"
 #include "support/game_files.h"
 
@@ -49,18 +50,9 @@ std::string FirstLines(int count) {
   return JoinLines(lines);
 }
 
-// The start-up values, leaving the caller in use as he is.
-CallerInfo StartUp() {
-  CallerInfo inUse = callerInfo;
-  ResetCallerInfo();
-  CallerInfo startUp = callerInfo;
-  callerInfo = inUse;
-  return startUp;
-}
-
 // What the full file gives.
 CallerInfo FullResult() {
-  CallerInfo c = StartUp();
+  CallerInfo c = StartUpCaller();
   std::strcpy(c.callerName, "JOHN CALLER");
   c.baudRate = 9600;
   c.minutesLeft = 40;
@@ -69,25 +61,16 @@ CallerInfo FullResult() {
   c.remote = true;
   std::strcpy(c.portName, "COM2");
   c.portNumber = 2;
+  c.lineKind = LineKind::kSerialDevice;
   return c;
 }
 
+// A remote caller's line is the serial device of his port, a local one's the console.
 CallerInfo FullResultWith(const std::function<void(CallerInfo&)>& change) {
   CallerInfo c = FullResult();
   change(c);
+  c.lineKind = c.remote ? LineKind::kSerialDevice : LineKind::kConsole;
   return c;
-}
-
-void ExpectCaller(const CallerInfo& want) {
-  const CallerInfo& got = callerInfo;
-  EXPECT_STREQ(got.callerName, want.callerName);
-  EXPECT_EQ(got.baudRate, want.baudRate);
-  EXPECT_EQ(got.minutesLeft, want.minutesLeft);
-  EXPECT_EQ(got.ansi, want.ansi);
-  EXPECT_EQ(got.screenLines, want.screenLines);
-  EXPECT_EQ(got.remote, want.remote);
-  EXPECT_STREQ(got.portName, want.portName);
-  EXPECT_EQ(got.portNumber, want.portNumber);
 }
 
 struct DropCase {
@@ -171,7 +154,7 @@ std::vector<DropCase> DropCases() {
       {"LinesAfterThe29thAreNotRead", JoinLines(FullLines()) + "COM4\r\nmore\r\n", FullResult()},
       {"OnlyTheNameLine", FirstLines(1),
        [] {
-         CallerInfo c = StartUp();
+         CallerInfo c = StartUpCaller();
          std::strcpy(c.callerName, "JOHN CALLER");
          return c;
        }()},
@@ -206,7 +189,7 @@ std::vector<DropCase> DropCases() {
       // Carriage returns alone end no line: the whole file is the name line, without its CRs.
       {"CarriageReturnsAloneEndNoLine", crOnly,
        [&] {
-         CallerInfo c = StartUp();
+         CallerInfo c = StartUpCaller();
          std::string name;
          for (char ch : crOnly)
            if (ch != '\r' && name.size() < 31) name += ch;
@@ -254,8 +237,8 @@ TEST(BBSread, ForcedSpeedOfTheConfigurationMeetsTheDropFile) {
 TEST(BBSread, ReadsTheConfiguredPath) {
   FakePlatform fake;
   std::filesystem::create_directory("DOORS");
-  fake.WriteFile("DOORS/DORINFO.DEF", JoinLines(FullLines()));
-  std::strcpy(doorConfig.dropFilePath, "DOORS/DORINFO.DEF");
+  fake.WriteFile("DOORS/NODE1.BBS", JoinLines(FullLines()));
+  std::strcpy(doorConfig.dropFilePath, "DOORS/NODE1.BBS");
   EXPECT_TRUE(BBSread());
   ExpectCaller(FullResult());
 }
@@ -273,7 +256,7 @@ TEST(BBSread, FileThatCannotBeOpenedIsLogged) {
     runState.startTime.hour = 9;
     runState.startTime.minute = 30;
     EXPECT_FALSE(BBSread());
-    ExpectCaller(StartUp());
+    ExpectCaller(StartUpCaller());
     EXPECT_EQ(fake.ReadFile("KULVA.ERR"),
               "File Created: File missing [07-Mar-1991 09:30 0027]\r\n"
               "UNKNOWN [COM1 2400 07-Mar-1991 09:30 0027] rem=00:00.0\r\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,67 @@ TEST_F(RunFlow, ConfigurationPathComesFirstOnTheCommandLine) {
   ASSERT_EQ(Run({"OTHER.CFG", "ignored", "/Update"}, kQuickDay), 0);
   EXPECT_NE(Log().find("0020] rem="), std::string::npos);
   EXPECT_EQ(Stored().header.turn, 1);
+}
+
+// The first argument is the configuration unless it is one of the door's switches, in any case:
+// an absolute path is a configuration, and so is an unknown word beginning with "/".
+TEST_F(RunFlow, FirstArgumentIsTheConfigurationUnlessItIsASwitch) {
+  Configure(Settings{.options = "20"});
+  fake.WriteFile("OTHER.CFG", ConfigFile(Settings{.doorMinutes = 7, .options = "20"}));
+  const std::string other = fake.directory + "/OTHER.CFG";
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* logged;
+  };
+  const Row rows[] = {
+      {{}, "] rem=15:00.0"},
+      {{other}, "] rem=07:00.0"},
+      {{"OTHER.CFG", "/update"}, "] rem=07:00.0"},
+      {{"/UTF8", "OTHER.CFG"}, "] rem=15:00.0"},
+      {{"/utf8"}, "] rem=15:00.0"},
+      {{"/Update"}, "] rem=15:00.0"},
+      {{"/drop:CALLINFO.BBS", other}, "] rem=15:00.0"},
+      {{"/DROP:"}, "] rem=15:00.0"},
+      {{"/NOSUCH"}, "[CFGread] Cannot open file [/NOSUCH]."},
+      {{"/SYSOPS"}, "[CFGread] Cannot open file [/SYSOPS]."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments.empty() ? "" : row.arguments[0]);
+    fake.WriteFile("KULVA.ERR", "");
+    ASSERT_EQ(Run(row.arguments, kQuickDay), 0);
+    EXPECT_NE(Log().find(row.logged), std::string::npos) << Log();
+  }
+}
+
+// "/DROP:<path>" names the run's drop file in place of configuration line 5, its name looked up
+// in lower and upper case and its format told by the name.
+TEST_F(RunFlow, DropSwitchNamesTheDropFileOfTheRun) {
+  std::filesystem::create_directory("node2");
+  fake.WriteFile("node2/door32.sys", "0\n0\n38400\nHost\n1\nDana Real\nDoor Dana\n0\n40\n1\n2\n");
+  fake.WriteFile("node2/DORINFO2.DEF", JoinLines({"BBS", "S", "O", "COM0", "0 BAUD,N,8,1", "0",
+                                                  "Dora", "Info", "C", "1", "1", "40"}));
+  ASSERT_EQ(Run({"/DROP:node2/door32.sys"}, kQuickDay), 0);
+  ASSERT_EQ(Run({"/drop:node2/DOOR32.SYS"}, kQuickDay), 0);
+  ASSERT_EQ(Run({"/Drop:node2/dorinfo2.def"}, kQuickDay), 0);
+  ASSERT_EQ(Run({"/UPDATE"}, kQuickDay), 0);  // configuration line 5 again: CALLINFO.BBS
+  GameState stored = Stored();
+  EXPECT_EQ(stored.header.playerCount, 3);
+  EXPECT_STREQ(stored.players[0].name, "Door Dana");
+  EXPECT_STREQ(stored.players[1].name, "Dora Info");
+  EXPECT_STREQ(stored.players[2].name, "Smith");
+}
+
+// A caller on a telnet socket the host handed over is recorded, and until the door serves such
+// a line the run ends at the opening of the port with its failure logged: no COM1 is opened in
+// its place and nothing is saved.
+TEST_F(RunFlow, CallerOnAHandedOverSocketIsNotServedOnAComPort) {
+  Configure(Settings{.options = "20"});
+  fake.WriteFile("door32.sys", "2\n5\n115200\nHost\n1\nTed Net\n\n0\n40\n1\n4\n");
+  ASSERT_EQ(Run({"/DROP:door32.sys"}, kQuickDay), 0);
+  EXPECT_TRUE(Logged("Ted Net [NOD4 115200 07-Mar-1991 14:05 0020] rem=15:00.0")) << Log();
+  EXPECT_TRUE(Logged("NOD4 comm port failure [2:0/0]")) << Log();
+  EXPECT_TRUE(fake.serial.calls.empty());
+  EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
 }
 
 TEST_F(RunFlow, PlainCallerWhoQuitsAtTheAnsiQuestionSavesNothing) {

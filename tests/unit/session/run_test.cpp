@@ -73,6 +73,7 @@ TEST_F(RunEnd, SaveAfterTheGameIsLoadedWritesIt) {
 
 TEST_F(RunEnd, PortThatCannotBeOpenedEndsTheRunWithItsLogLine) {
   std::snprintf(callerInfo.portName, sizeof callerInfo.portName, "COM2");
+  callerInfo.lineKind = LineKind::kSerialDevice;
   callerInfo.portNumber = 2;  // the fake machine has only COM1
   EXPECT_EQ(ExitStatusOf([] { OpenPort(); }), 0);
   EXPECT_NE(fake.ReadFile("KULVA.ERR").find("\r\nCOM2 comm port failure [2:0/0]\r\n"),
@@ -82,6 +83,7 @@ TEST_F(RunEnd, PortThatCannotBeOpenedEndsTheRunWithItsLogLine) {
 }
 
 TEST_F(RunEnd, OpenPortSetsTheLineUpForTheCaller) {
+  callerInfo.lineKind = LineKind::kSerialDevice;
   callerInfo.portNumber = 1;
   callerInfo.baudRate = 9600;
   fake.serial.PeerTypes("line noise from before");
@@ -95,6 +97,43 @@ TEST_F(RunEnd, OpenPortSetsTheLineUpForTheCaller) {
   EXPECT_EQ(line.obeyXonXoff + line.sendXonXoff + line.stripBit7 + line.setBit7, 0);
   EXPECT_EQ(line.breakMs, 250);
   EXPECT_TRUE(fake.serial.received.empty());
+}
+
+// A speed the line cannot be set to is set as the nearest listed one (the slower of two as
+// near), while the caller's speed stays as the drop file gave it for the log and the screen.
+TEST(OpenPort, SetsTheNearestListedSpeed) {
+  struct Row {
+    std::int32_t baud;
+    std::int16_t line;
+  };
+  for (Row row : {Row{38400, 19200}, Row{115200, 19200}, Row{14400, 9600}, Row{7200, 4800},
+                  Row{2400, 2400}, Row{100, 110}, Row{1000000, 19200}}) {
+    SCOPED_TRACE(row.baud);
+    FakePlatform fake;
+    callerInfo.lineKind = LineKind::kSerialDevice;
+    callerInfo.portNumber = 1;
+    callerInfo.baudRate = row.baud;
+    OpenPort();
+    EXPECT_EQ(fake.serial.lastParams.baud, row.line);
+    EXPECT_EQ(callerInfo.baudRate, row.baud);
+  }
+}
+
+// A line the BBS opened and handed over is not served by a COMn device: the run ends with the
+// port failure in the log, and no port is opened in its place.
+TEST(OpenPort, HandedOverLineIsNeverOpenedAsAComPort) {
+  for (LineKind kind : {LineKind::kTelnetSocket, LineKind::kSerialDevice}) {
+    FakePlatform fake;
+    std::snprintf(callerInfo.portName, sizeof callerInfo.portName, "NOD1");
+    callerInfo.remote = true;
+    callerInfo.lineKind = kind;
+    callerInfo.lineHandle = 5;
+    callerInfo.portNumber = kHandedLinePort;
+    EXPECT_EQ(ExitStatusOf([] { OpenPort(); }), 0);
+    EXPECT_NE(fake.ReadFile("KULVA.ERR").find("\r\nNOD1 comm port failure [2:0/0]\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(fake.serial.calls.empty());
+  }
 }
 
 }  // namespace

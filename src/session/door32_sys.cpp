@@ -1,0 +1,74 @@
+// The DOOR32.SYS reader: eleven lines from a host that hands the door a line it has opened
+// already, a telnet socket or a serial device, named by its descriptor. The door uses nine.
+#include <cstdio>
+#include <cstring>
+
+#include "session/drop_formats.h"
+#include "session/drop_lines.h"
+#include "session/line_reader.h"
+
+namespace kx {
+namespace {
+
+// Line 1, the kind of the caller's line.
+constexpr std::int16_t kCommLocal = 0;
+constexpr std::int16_t kCommSerial = 1;
+constexpr std::int16_t kCommTelnet = 2;
+
+// The file gives no screen length; every terminal of a telnet caller has 24 lines or more.
+constexpr std::int16_t kScreenLines = 24;
+
+// The port word of a handed-over line: no COMn is involved, so it names the host's node, which
+// is what a sysop looks up on his host ("NOD3", "N12", "N255"); without a node, the kind of
+// line ("TCP" for a telnet socket, "TTY" for a serial device).
+void NameHandedLine(CallerInfo& caller) {
+  char(&name)[sizeof caller.portName] = caller.portName;
+  std::int16_t node = caller.nodeNumber;
+  if (node >= 1 && node <= 9) {
+    std::snprintf(name, sizeof name, "NOD%d", node);
+  } else if (node >= 10 && node <= 999) {
+    std::snprintf(name, sizeof name, "N%d", node);
+  } else {
+    std::strcpy(name, caller.lineKind == LineKind::kTelnetSocket ? "TCP" : "TTY");
+  }
+}
+
+// Comm types 1 and 2 with a descriptor are a remote caller on the line the host opened; type 0
+// is a caller at the console. Any other type, or a remote one without a descriptor, leaves the
+// caller at the console too, as a remote caller without a port is.
+void SetLine(CallerInfo& caller, std::int16_t commType, std::int32_t handle) {
+  bool handed = (commType == kCommSerial || commType == kCommTelnet) && handle >= 0;
+  if (!handed) {
+    caller.remote = false;
+    caller.lineKind = LineKind::kConsole;
+    std::strcpy(caller.portName, "COM0");
+    caller.portNumber = 0;
+    return;
+  }
+  caller.remote = true;
+  caller.lineKind = commType == kCommTelnet ? LineKind::kTelnetSocket : LineKind::kSerialDevice;
+  caller.lineHandle = static_cast<int>(handle);
+  caller.portNumber = kHandedLinePort;
+  NameHandedLine(caller);
+}
+
+}  // namespace
+
+// Reads lines 1 to 11 in their order and stops at the end of the file. The player's name is the
+// alias of line 7, else the real name of line 6.
+void ReadDoor32Sys(platform::TextFile& file, CallerInfo& c) {
+  std::int16_t commType = kCommLocal;
+  std::int32_t handle = kNoLineHandle;
+  char realName[sizeof c.callerName] = "";
+  char alias[sizeof c.callerName] = "";
+  c.screenLines = kScreenLines;
+  ReadLineAsDecimal(file, commType) && ReadLineAsDecimal(file, handle) && ReadBaudLine(file, c) &&
+      SkipLines(file, 2) && ReadLineAsName(file, realName, sizeof realName) &&
+      ReadLineAsName(file, alias, sizeof alias) && SkipLine(file) &&
+      ReadLineAsDecimal(file, c.minutesLeft) && ReadAnsiNumberLine(file, c.ansi) &&
+      ReadLineAsDecimal(file, c.nodeNumber);
+  std::memcpy(c.callerName, HasNonBlank(alias) ? alias : realName, sizeof c.callerName);
+  SetLine(c, commType, handle);
+}
+
+}  // namespace kx

@@ -1,0 +1,17 @@
+// Fuzz target of the DOOR32.SYS reader: the first byte picks the forced speed of the
+// configuration, the rest is the drop file. Besides what every reader must leave, a remote
+// caller is on the line the host handed over, never on a COMn port.
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+
+using namespace kx::fuzzing;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (!FuzzDropFile("DOOR32.SYS", data, size)) return 0;
+  const kx::CallerInfo& c = kx::callerInfo;
+  if (c.remote) Require(c.portNumber == kx::kHandedLinePort && c.lineHandle >= 0);
+  if (!c.remote) Require(c.lineHandle == kx::kNoLineHandle);
+  Require(c.screenLines == 24);
+  return 0;
+}
