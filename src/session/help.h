@@ -8,16 +8,17 @@ namespace kx {
 inline constexpr const char* kHelpText =
     R"(Usage: kultivax [CONFIG] [SWITCH]...     kultivax --help     kultivax --version
 
-Kultivax is a germ-war door game for BBSes. Start it in the game directory: it
-reads its configuration there and keeps its game, log and bulletins there.
+A germ-war door game for BBSes. Start it in the game directory: it keeps its
+configuration, game, log and bulletins there.
 
 The two modes:
   a caller's run  (the default) the BBS's drop file names the caller and his
                   line: a serial port, or LOCAL for standard input and output
   a sysop's run   (/SYSOP) the sysop plays at the console; no drop file is read
 
-CONFIG     the configuration file, when the first argument does not begin
-           with / (else KULVA.CFG); switches may come in any order and case
+CONFIG     the configuration file, when the first argument is no switch (else
+           KULVA.CFG); switches may come in any order and case
+/DROP:PATH the drop file of this run, in place of configuration line 5
 /SYSOP     the sysop's run            /UTF8      the console shows UTF-8
 /INIT      start a new game           /RECYCLE   end the game, its leader wins
 /UPDATE    take the daily turn now, even when it was taken today
@@ -25,9 +26,9 @@ CONFIG     the configuration file, when the first argument does not begin
            /INIT, /RECYCLE or /UPDATE, do those first and save the game
 
 Files: KULVA.CFG configuration, 14 lines      KULVA.DAT the game
-       CALLINFO.BBS drop file                 KULVA.ERR event log
-       KULVA.HLP players' help                ORVANDE.BYE exit screen
-       KULVARPT.BBS, .SCR game report         KULVAWIN.BBS, .SCR winners
+       KULVA.HLP players' help                KULVA.ERR event log
+       KULVARPT/KULVAWIN .BBS .SCR bulletins  ORVANDE.BYE exit screen
+Drop files: CALLINFO.BBS, DOOR32.SYS, DOOR.SYS or DORINFO1.DEF, told by name.
 Exit status: always 0; a run that cannot start says why on standard error.
 )";
 
