@@ -24,7 +24,6 @@ CONFIG     the configuration file, when the first argument is no switch (else
 /UPDATE    take the daily turn now, even when it was taken today
 /REPORT    rewrite the game report bulletins and end, without a caller; with
            /INIT, /RECYCLE or /UPDATE, do those first and save the game
-
 Files: KULVA.CFG configuration, 14 lines      KULVA.DAT the game
        KULVA.HLP players' help                KULVA.ERR event log
        KULVARPT/KULVAWIN .BBS .SCR bulletins  ORVANDE.BYE exit screen
