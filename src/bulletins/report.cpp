@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bulletins/report_page.h"
 #include "game/state.h"
 #include "platform/text_file.h"
 #include "session/config.h"
@@ -19,7 +20,6 @@
 namespace kx {
 namespace {
 
-constexpr const char* kBuildDate = "Mar 12 1991";
 constexpr const char* kNormal = "\x1b[0;1m";
 constexpr const char* kGridColour = "\x1b[1;36m";
 
@@ -38,23 +38,9 @@ std::string FieldText(const char* field, std::size_t size) {
   return std::string(field, strnlen(field, size - 1));
 }
 
-// The top and bottom of the map frame: double lines with a mark at every tenth column.
-std::string FrameLine() {
-  std::string line(kCols, '\xCD');
-  for (int col = 0; col < kCols; col += 10) line[col] = '\xD8';
-  return line;
-}
-
-char Glyph(const BoardCell& cell, bool ansi, bool showEating) {
-  if (cell.flags & CELL_WALL) return ansi ? '\xDB' : '#';
-  if (cell.owner == kNoOwner) return '.';
-  if (showEating && (cell.flags & CELL_EATING)) return EatingLetter(cell.owner);
-  return PlayerLetter(cell.owner);
-}
-
 void AppendHeading(std::string& text, bool ansi, const char* date) {
   text += ansi ? "\x1b[=3h\x1b[0;1m\x1b[2J\x1b[1;31m" : "\f";
-  Append(text, "\n\nKultivax (Revision %4s)  %-9s\n", kRevisionText, kBuildDate);
+  Append(text, "\n\nKultivax (Revision %4s)  %-9s\n", kRevisionText, kReportBuildDate);
   text += kNoticeLine;
   text += "\n\n\n\n";
   if (ansi) text += "\x1b[1;33m";
@@ -98,7 +84,7 @@ void AppendBoardRow(std::string& text, bool ansi, int row) {
     Append(text, "%2d \xD7", row);
   }
   for (int col = 0; col < kCols; ++col) {
-    char glyph = Glyph(game.board[row][col], ansi, showEating);
+    char glyph = BulletinGlyph(game.board[row][col], ansi, showEating);
     bool grid = col % 10 == 0 || row % 5 == 0;
     if (ansi && grid) {
       text += kGridColour;
@@ -127,11 +113,8 @@ void LogFileFailure(const char* doing, const char* fileName) {
   LogEvent(message);
 }
 
-}  // namespace
-
-void Report(int kind) {
+void WriteBulletin(bool ansi) {
   ShowActivity("Game Report", nullptr);
-  bool ansi = kind != 0;
   char fileName[sizeof doorConfig.reportBase + 8];
   std::snprintf(fileName, sizeof fileName, "%.*s%s",
                 static_cast<int>(sizeof doorConfig.reportBase - 1), doorConfig.reportBase,
@@ -151,6 +134,27 @@ void Report(int kind) {
   platform::WriteText(file, text.c_str());
   // A full disk or a failing device leaves a cut bulletin; the sysop learns of it from the log.
   if (!platform::CloseText(file)) LogFileFailure("write", fileName);
+}
+
+}  // namespace
+
+std::string FrameLine() {
+  std::string line(kCols, '\xCD');
+  for (int col = 0; col < kCols; col += 10) line[col] = '\xD8';
+  return line;
+}
+
+char BulletinGlyph(const BoardCell& cell, bool ansi, bool showEating) {
+  if (cell.flags & CELL_WALL) return ansi ? '\xDB' : '#';
+  if (cell.owner == kNoOwner) return '.';
+  if (showEating && (cell.flags & CELL_EATING)) return EatingLetter(cell.owner);
+  return PlayerLetter(cell.owner);
+}
+
+void Report(int kind) {
+  bool ansi = kind != 0;
+  WriteBulletin(ansi);
+  if (ansi && (doorConfig.options & OPT_WEBPAGES)) ReportPage();
 }
 
 }  // namespace kx

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bulletins/winners_page.h"
 #include "game/state.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
@@ -78,14 +79,8 @@ void WriteEntry(TextFile& file, bool ansi, const char* date, const char* name, i
   platform::WriteText(file, line);
 }
 
-}  // namespace
-
-void WinRpt(int kind, int winner) {
-  char date[kDateTextSize];
-  FormatDate(date);
-  ShowActivity("Winner Report Update", nullptr);
-  if (winner < 0 || winner >= kSlots) return;
-  bool ansi = kind != 0;
+// Adds the winner's entry to the bulletin of the kind, made with its heading when it is new.
+void AddEntry(bool ansi, const char* date, int winner) {
   char fileName[sizeof doorConfig.winnersBase + 8];
   std::snprintf(fileName, sizeof fileName, "%.*s%s",
                 static_cast<int>(sizeof doorConfig.winnersBase - 1), doorConfig.winnersBase,
@@ -102,6 +97,18 @@ void WinRpt(int kind, int winner) {
   WriteEntry(file, ansi, date, name, player.total);
   // A full disk or a failing device leaves the entry cut; the sysop learns of it from the log.
   if (!platform::CloseText(file)) LogFileFailure("write", fileName);
+}
+
+}  // namespace
+
+void WinRpt(int kind, int winner) {
+  char date[kDateTextSize];
+  FormatDate(date);
+  ShowActivity("Winner Report Update", nullptr);
+  if (winner < 0 || winner >= kSlots) return;
+  bool ansi = kind != 0;
+  AddEntry(ansi, date, winner);
+  if (ansi && (doorConfig.options & OPT_WEBPAGES)) WinnersPage();
 }
 
 }  // namespace kx

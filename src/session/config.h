@@ -11,6 +11,8 @@ constexpr std::uint16_t OPT_RADIATE = 0x0004;
 constexpr std::uint16_t OPT_WALLS = 0x0008;
 constexpr std::uint16_t OPT_SHOWALL = 0x0010;
 constexpr std::uint16_t OPT_LOGCALLS = 0x0020;
+// The report and winners bulletins are also written as web pages (.HTM).
+constexpr std::uint16_t OPT_WEBPAGES = 0x0040;
 
 // Line speeds by the index a drop file gives.
 constexpr std::int16_t BaudTable[5] = {2400, 300, 1200, 9600, 19200};

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/database.h"
+
 namespace kx::testing {
 
 std::string JoinLines(const std::vector<std::string>& lines, const std::string& end) {
@@ -18,9 +20,10 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
 }
 
 std::string ConfigFileText(const ConfigSettings& s) {
-  return JoinLines({s.bbsName, "Sysop Sam", "WORD", "0", "CALLINFO.BBS", "KULVARPT", "KULVAWIN",
-                    "ORVANDE.BYE", std::to_string(s.playsPerDay), std::to_string(s.doorMinutes),
-                    s.options, "5 3 4 0 150", std::to_string(s.maxTurns), "0"});
+  return JoinLines({s.bbsName, "Sysop Sam", "WORD", "0", "CALLINFO.BBS", s.reportBase,
+                    s.winnersBase, "ORVANDE.BYE", std::to_string(s.playsPerDay),
+                    std::to_string(s.doorMinutes), s.options, "5 3 4 0 150",
+                    std::to_string(s.maxTurns), "0"});
 }
 
 std::string DropFileText(const CallerSettings& caller) {
@@ -35,6 +38,12 @@ std::string DropFileText(const CallerSettings& caller) {
   lines[27] = std::string(caller.remote ? "REMOTE" : "LOCAL");
   lines[28] = std::string(caller.port);
   return JoinLines(lines);
+}
+
+std::string DatabaseBytes(const GameState& state) {
+  std::uint8_t bytes[kDatabaseSize];
+  EncodeGame(state, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 TempGameDirectory::TempGameDirectory() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/state.h"
+
 namespace kx::testing {
 
 // The lines joined, each followed by `end`.
@@ -17,6 +19,8 @@ struct ConfigSettings {
   const char* options = "0";
   int maxTurns = -1;
   const char* bbsName = "Test BBS";
+  const char* reportBase = "KULVARPT";
+  const char* winnersBase = "KULVAWIN";
 };
 std::string ConfigFileText(const ConfigSettings& settings);
 
@@ -29,6 +33,9 @@ struct CallerSettings {
   const char* port = "COM1";
 };
 std::string DropFileText(const CallerSettings& caller);
+
+// The bytes of KULVA.DAT holding the game.
+std::string DatabaseBytes(const GameState& state);
 
 // A fresh directory under /tmp, removed with everything in it when the object goes.
 class TempGameDirectory {
