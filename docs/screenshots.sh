@@ -91,8 +91,8 @@ sandbox=()
 [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
 chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
   --disable-component-update --disable-sync --user-data-dir="$game/profile" "${sandbox[@]}" \
-  --host-resolver-rules='MAP * ~NOTFOUND' --proxy-server=127.0.0.1:9 --hide-scrollbars \
-  --window-size=690,796 --screenshot="$docs/web-report.png" "file://$game/KULVARPT.HTM" \
+  --host-resolver-rules='MAP * ~NOTFOUND' --proxy-server=127.0.0.1:9 --disable-dev-shm-usage \
+  --hide-scrollbars --window-size=690,796 --screenshot="$docs/web-report.png" "file://$game/KULVARPT.HTM" \
   >/dev/null 2>&1
 
 ls -l "$docs"/*.png

@@ -140,6 +140,7 @@ TEST(Browser, TheReportPageShowsTheMapInTheBulletinsColours) {
                                 "--host-resolver-rules=MAP * ~NOTFOUND",
                                 "--proxy-server=127.0.0.1:9",
                                 "--hide-scrollbars",
+                                "--disable-dev-shm-usage",
                                 "--force-device-scale-factor=2",
                                 "--window-size=900,1000",
                                 "--screenshot=" + dir.Path() + "/shot.png"};
