@@ -55,6 +55,9 @@ class NoFiles : public platform::FileSystem {
   bool SetPermissionBits(int, int) override { return false; }
   bool SyncDirectory(const char*) override { return false; }
   const char* LastFailure() override { return "no files"; }
+  platform::LockResult TryLock(const char*) override { return platform::LockResult::kFailed; }
+  bool WaitLock(const char*) override { return false; }
+  void Unlock(const char*) override {}
 };
 
 platform::LinuxClock clockService;
