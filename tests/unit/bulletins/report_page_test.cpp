@@ -16,23 +16,11 @@
 #include "bulletins/report.h"
 #include "game/state.h"
 #include "session/config.h"
+#include "support/board_fixture.h"
 #include "support/fake_platform.h"
 
 namespace kx::testing {
 namespace {
-
-void ClearBoard() {
-  for (auto& row : game.board) {
-    for (BoardCell& cell : row) cell = BoardCell{0, kNoOwner};
-  }
-}
-
-void SetPlayer(int slot, const char* name, const char* lastPlayed, std::int16_t total) {
-  PlayerRecord& player = game.players[slot];
-  std::snprintf(player.name, sizeof player.name, "%s", name);
-  std::snprintf(player.lastPlayed, sizeof player.lastPlayed, "%s", lastPlayed);
-  player.total = total;
-}
 
 // Game 3 at turn 12: three players, two walls (one on a grid line), and two eating germs.
 void SetUpKnownGame() {

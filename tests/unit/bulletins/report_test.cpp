@@ -11,6 +11,7 @@
 
 #include "game/state.h"
 #include "session/config.h"
+#include "support/board_fixture.h"
 #include "support/fake_platform.h"
 
 namespace kx::testing {
@@ -37,19 +38,6 @@ std::string Cp437(const std::string& text) {
     if (at != std::string::npos) ch = cp437[at];
   }
   return out;
-}
-
-void ClearBoard() {
-  for (auto& row : game.board) {
-    for (BoardCell& cell : row) cell = BoardCell{0, kNoOwner};
-  }
-}
-
-void SetPlayer(int slot, const char* name, const char* lastPlayed, std::int16_t total) {
-  PlayerRecord& player = game.players[slot];
-  std::snprintf(player.name, sizeof player.name, "%s", name);
-  std::snprintf(player.lastPlayed, sizeof player.lastPlayed, "%s", lastPlayed);
-  player.total = total;
 }
 
 // Game 3 at turn 12: three players, a wall in the last column, and two eating germs.
