@@ -20,16 +20,40 @@ namespace {
 constexpr std::int16_t kLogLimit = 4096;
 constexpr int kSmallWindow = 3;  // a first window draw below this gives the usual size
 constexpr int kWindowDraw = 7;   // window sizes 0 to 6
+constexpr int kWindowReach = kWindowDraw - 1;  // the largest window reaches six squares
 constexpr std::uint16_t kNoExpansion = CELL_EATING | CELL_RADIATED | CELL_VACCINATED;
 
 // The number of offspring each square places in the expansion, filled by the assessment.
 using OffspringCounts = std::int16_t[kRows][kCols];
 
+// Radiated squares counted over the board extended as it wraps by the largest window's reach on
+// every side: Before(r, c) is the number in rows -6 ... r - 1 and columns -6 ... c - 1, so any
+// window is four look-ups. No radiation mark changes while the germs are assessed, so the
+// counts are taken once, before the scan.
+struct RadiationCounts {
+  static constexpr int kHeight = kWindowReach + kRows + kWindowReach;
+  static constexpr int kWidth = kWindowReach + kCols + kWindowReach;
+  std::int16_t before[kHeight + 1][kWidth + 1];
+  int Before(int row, int col) const { return before[kWindowReach + row][kWindowReach + col]; }
+};
+
+// What the turn works with besides the game state.
+struct Turn {
+  platform::Drawer draw;  // the generator, taken once for all the turn's draws
+  int players;
+  RadiationCounts radiation;
+  OffspringCounts offspring;
+};
+
+// A row or column less than a board's length off the board, brought back onto it the way the
+// board wraps; every look-up of the turn stays that close (the largest window reaches six).
 int WrapRow(int row) {
-  return ((row % kRows) + kRows) % kRows;
+  if (row < 0) return row + kRows;
+  return row >= kRows ? row - kRows : row;
 }
 int WrapCol(int col) {
-  return ((col % kCols) + kCols) % kCols;
+  if (col < 0) return col + kCols;
+  return col >= kCols ? col - kCols : col;
 }
 
 // The players of the game, kept within the table whatever the stored count says.
@@ -64,18 +88,39 @@ BlockCounts CountBlock(int row, int col) {
 }
 
 // One or two draws: size 3 for a first draw below 3, else the size a second draw gives.
-int DrawWindowSize() {
-  if (platform::Draw(kWindowDraw) < kSmallWindow) return kSmallWindow;
-  return platform::Draw(kWindowDraw);
+int DrawWindowSize(platform::Drawer& draw) {
+  if (draw(kWindowDraw) < kSmallWindow) return kSmallWindow;
+  return draw(kWindowDraw);
 }
 
-// Radiated squares in the 2w x 2w window reaching w squares up and left, w - 1 down and right.
-int CountRadiated(int row, int col, int size) {
-  int count = 0;
-  for (int dr = -size; dr < size; dr++)
-    for (int dc = -size; dc < size; dc++)
-      if (game.board[WrapRow(row + dr)][WrapCol(col + dc)].flags & CELL_RADIATED) count++;
-  return count;
+// Counts along each row of the board first (alongRow[r][i] for the columns -6 ... i - 7), then
+// adds them up down the extended board a whole row at a time.
+void CountRadiation(RadiationCounts& counts) {
+  std::int16_t alongRow[kRows][RadiationCounts::kWidth + 1];
+  for (int row = 0; row < kRows; row++) {
+    alongRow[row][0] = 0;
+    for (int col = -kWindowReach; col < kCols + kWindowReach; col++) {
+      int radiated = game.board[row][WrapCol(col)].flags & CELL_RADIATED ? 1 : 0;
+      alongRow[row][kWindowReach + col + 1] =
+          static_cast<std::int16_t>(alongRow[row][kWindowReach + col] + radiated);
+    }
+  }
+  for (auto& entry : counts.before[0]) entry = 0;
+  for (int row = -kWindowReach; row < kRows + kWindowReach; row++) {
+    const auto& above = counts.before[kWindowReach + row];
+    auto& below = counts.before[kWindowReach + row + 1];
+    for (int i = 0; i <= RadiationCounts::kWidth; i++)
+      below[i] = static_cast<std::int16_t>(above[i] + alongRow[WrapRow(row)][i]);
+  }
+}
+
+// Radiated squares in the 2w x 2w window reaching w squares up and left, w - 1 down and right:
+// those above and left of its far corner, less those above it and those left of it, plus those
+// above and left of it that both took away.
+int CountRadiated(const RadiationCounts& counts, int row, int col, int size) {
+  int top = row - size, bottom = row + size, left = col - size, right = col + size;
+  return counts.Before(bottom, right) - counts.Before(top, right) - counts.Before(bottom, left) +
+         counts.Before(top, left);
 }
 
 int VaccineChance(int vaccinated) {
@@ -85,42 +130,43 @@ int VaccineChance(int vaccinated) {
 }
 
 // Hands the germ to another player drawn at random; needs at least two players.
-void Mutate(BoardCell& cell, int players) {
+void Mutate(BoardCell& cell, int players, platform::Drawer& draw) {
   game.players[cell.owner].onboard--;
   int newOwner;
-  do newOwner = platform::Draw(players);
+  do newOwner = draw(players);
   while (newOwner == cell.owner);
   cell.owner = static_cast<std::int16_t>(newOwner);
   game.players[newOwner].onboard++;
 }
 
-void RadiationTest(BoardCell& cell, int radiated, int players) {
-  if (platform::Draw(100) < 5 * radiated || players < 2) {
+void RadiationTest(BoardCell& cell, int radiated, int players, platform::Drawer& draw) {
+  if (draw(100) < 5 * radiated || players < 2) {
     cell.flags |= CELL_DOOMED;
     return;
   }
-  if (platform::Draw(100) > 25 + 5 * radiated) Mutate(cell, players);
+  if (draw(100) > 25 + 5 * radiated) Mutate(cell, players, draw);
 }
 
 // The draws of one occupied square, in order: window, offspring, vaccine, radiation, mutation.
-void AssessSquare(int row, int col, int players, OffspringCounts& offspring) {
+void AssessSquare(Turn& turn, int row, int col) {
   BoardCell& cell = game.board[row][col];
+  platform::Drawer& draw = turn.draw;
   BlockCounts block = CountBlock(row, col);
-  int radiated = CountRadiated(row, col, DrawWindowSize());
-  offspring[row][col] = platform::Draw(100) * block.fed > 50 ? 2 : 1;
+  int radiated = CountRadiated(turn.radiation, row, col, DrawWindowSize(draw));
+  turn.offspring[row][col] = draw(100) * block.fed > 50 ? 2 : 1;
   int tolerance = 4 + (block.fed < 2 ? block.fed : 2);
   if (block.neighbours > tolerance) cell.flags |= CELL_DOOMED;
-  if (block.vaccinated >= 1 && platform::Draw(100) < VaccineChance(block.vaccinated))
+  if (block.vaccinated >= 1 && draw(100) < VaccineChance(block.vaccinated))
     cell.flags |= CELL_DOOMED;
-  if (radiated >= 1) RadiationTest(cell, radiated, players);
+  if (radiated >= 1) RadiationTest(cell, radiated, turn.players, draw);
 }
 
-void Assess(OffspringCounts& offspring) {
-  int players = PlayerCount();
+void Assess(Turn& turn) {
+  CountRadiation(turn.radiation);
   for (int row = 0; row < kRows; row++) {
     for (int col = 0; col < kCols; col++) {
-      offspring[row][col] = 0;
-      if (HasGerm(game.board[row][col])) AssessSquare(row, col, players, offspring);
+      turn.offspring[row][col] = 0;
+      if (HasGerm(game.board[row][col])) AssessSquare(turn, row, col);
     }
   }
 }
@@ -148,12 +194,12 @@ bool HasOpenNeighbour(int row, int col) {
 
 // Each offspring lands on a neighbour drawn at random (row, then column; the square itself and
 // walls are drawn again) and takes it, whoever held it.
-void PlaceOffspring(int row, int col, int count) {
+void PlaceOffspring(int row, int col, int count, platform::Drawer& draw) {
   if (count > 0 && !HasOpenNeighbour(row, col)) return;
   int owner = game.board[row][col].owner;
   while (count > 0) {
-    int targetRow = WrapRow(row - 1 + platform::Draw(3));
-    int targetCol = WrapCol(col - 1 + platform::Draw(3));
+    int targetRow = WrapRow(row - 1 + draw(3));
+    int targetCol = WrapCol(col - 1 + draw(3));
     if (targetRow == row && targetCol == col) continue;
     BoardCell& target = game.board[targetRow][targetCol];
     if (target.flags & CELL_WALL) continue;
@@ -165,12 +211,12 @@ void PlaceOffspring(int row, int col, int count) {
 }
 
 // Counts belong to squares: whoever holds a square when the scan reaches it places its offspring.
-void Expand(const OffspringCounts& offspring) {
+void Expand(Turn& turn) {
   for (int row = 0; row < kRows; row++) {
     for (int col = 0; col < kCols; col++) {
       const BoardCell& cell = game.board[row][col];
       if (HasGerm(cell) && !(cell.flags & kNoExpansion))
-        PlaceOffspring(row, col, offspring[row][col]);
+        PlaceOffspring(row, col, turn.offspring[row][col], turn.draw);
     }
   }
 }
@@ -208,15 +254,16 @@ void Announce() {
 }  // namespace
 
 void DailyMaintenance() {
-  OffspringCounts offspring;
+  Turn turn;
+  turn.players = PlayerCount();
   Announce();
-  Assess(offspring);
+  Assess(turn);
   AnsiRed();
   OUTPT("The Grim Reaper comes...\n\r");
   Reap();
   AnsiCyan();
   OUTPT("Expanding population...\n\r");
-  Expand(offspring);
+  Expand(turn);
   AnsiYellow();
   OUTPT("Clean up the remains...\n\r");
   CleanUp();

@@ -41,4 +41,17 @@ inline int Draw(int n) {
   return Sys().random->Next() % n;
 }
 
+// The generator in use, taken once by a loop of many draws; each call is the draw `Draw` gives.
+// The DOS generator is drawn directly, any other (a test's scripted source) through its
+// interface, so the draws and their order are the same either way.
+class Drawer {
+ public:
+  Drawer() : random_(*Sys().random), dos_(dynamic_cast<LcgRandom*>(&random_)) {}
+  int operator()(int n) { return (dos_ ? dos_->Next() : random_.Next()) % n; }
+
+ private:
+  Random& random_;
+  LcgRandom* dos_;  // the same generator when it is the DOS one, else null
+};
+
 }  // namespace kx::platform

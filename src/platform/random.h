@@ -10,8 +10,9 @@ class Random {
   virtual int Next() = 0;
 };
 
-// The generator of a DOS C library: the same seed gives the same draws on every machine.
-class LcgRandom : public Random {
+// The generator of a DOS C library: the same seed gives the same draws on every machine. Final,
+// so a caller that holds it as itself draws without a virtual call.
+class LcgRandom final : public Random {
  public:
   void Seed(unsigned seed) override { state_ = seed; }
   int Next() override {

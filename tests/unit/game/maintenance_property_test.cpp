@@ -7,6 +7,7 @@
 #include "game/lifecycle.h"
 #include "game/maintenance.h"
 #include "game/state.h"
+#include "platform/platform.h"
 #include "session/config.h"
 #include "support/fake_platform.h"
 
@@ -76,6 +77,47 @@ TEST(MaintenanceProperty, BoardAndPlayerTableAgreeAfterEveryTurn) {
       ASSERT_EQ(player.onboard, owned[slot]) << "slot " << slot;
       ASSERT_EQ(player.total, player.onboard + player.reserve) << "slot " << slot;
     }
+  }
+}
+
+// The DOS generator, when it is the one in use, is drawn without its interface. From the same
+// seed the turn must come out as it does through the interface (a scripted source with no script
+// carries on as the DOS generator), and must leave the generator at the same place.
+TEST(MaintenanceProperty, TheDosGeneratorDrawnDirectlyGivesTheSameTurn) {
+  FakePlatform fake;
+  platform::LcgRandom dos;
+  std::mt19937 maker(19910611);
+  for (int round = 0; round < 100; round++) {
+    int players = 1 + static_cast<int>(maker() % kSlots);
+    double fill = (maker() % 100) / 100.0;
+    unsigned seed = static_cast<unsigned>(maker());
+    RandomBoard(maker, players, fill);
+    SCOPED_TRACE(::testing::Message()
+                 << "round " << round << ", " << players << " players, fill " << fill);
+    const GameState start = game;
+
+    fake.random.Seed(seed);
+    DailyMaintenance();
+    const GameState throughInterface = game;
+
+    game = start;
+    dos.Seed(seed);
+    platform::Sys().random = &dos;
+    DailyMaintenance();
+    platform::Sys().random = &fake.random;
+
+    ASSERT_EQ(game.header.turn, throughInterface.header.turn);
+    for (int r = 0; r < kRows; r++) {
+      for (int c = 0; c < kCols; c++) {
+        ASSERT_EQ(game.board[r][c].owner, throughInterface.board[r][c].owner) << r << "," << c;
+        ASSERT_EQ(game.board[r][c].flags, throughInterface.board[r][c].flags) << r << "," << c;
+      }
+    }
+    for (int slot = 0; slot < kSlots; slot++) {
+      ASSERT_EQ(game.players[slot].onboard, throughInterface.players[slot].onboard) << slot;
+      ASSERT_EQ(game.players[slot].total, throughInterface.players[slot].total) << slot;
+    }
+    ASSERT_EQ(dos.Next(), fake.random.Next());
   }
 }
 

@@ -193,6 +193,42 @@ TEST_F(MaintenanceTest, RadiationWindowReachesFurtherUpAndLeftThanDownAndRight) 
   }
 }
 
+struct WrappedWindowCase {
+  Square germ;
+  std::vector<int> sizeDraws;
+  std::vector<Square> radiated;  // inside the window and just outside it
+  int counted;
+};
+
+// Windows of germs by a corner reach across both edges of the board. The death draw pins R: a
+// draw of 5R - 1 kills, one of 5R does not (and is followed by a mutation draw of 0).
+TEST_F(MaintenanceTest, RadiationWindowsWrapAcrossBothEdges) {
+  const WrappedWindowCase cases[] = {
+      // Size 6 at (14, 40): rows 8 ... 14 and 0 ... 4, columns 34 ... 40 and 0 ... 4.
+      {{14, 40}, {3, 6}, {{4, 4}, {8, 34}, {0, 0}, {14, 40}, {5, 4}, {4, 5}, {7, 34}, {8, 33}}, 4},
+      // Size 6 at (0, 0): rows 9 ... 14 and 0 ... 5, columns 35 ... 40 and 0 ... 5.
+      {{0, 0}, {3, 6}, {{9, 35}, {5, 5}, {9, 5}, {5, 35}, {8, 35}, {9, 34}, {6, 5}, {5, 6}}, 4},
+      // Size 1 at (0, 0): rows 14 and 0, columns 40 and 0.
+      {{0, 0}, {3, 1}, {{14, 40}, {14, 0}, {0, 40}, {1, 0}, {0, 1}, {13, 40}, {14, 39}}, 3},
+  };
+  for (const WrappedWindowCase& c : cases) {
+    for (int deathDraw : {5 * c.counted - 1, 5 * c.counted}) {
+      SCOPED_TRACE(::testing::Message() << "germ " << c.germ.row << "," << c.germ.col << ", size "
+                                        << c.sizeDraws.back() << ", death draw " << deathDraw);
+      Reset();
+      Germ(c.germ.row, c.germ.col, 0, CELL_EATING);
+      for (Square s : c.radiated) Mark(s.row, s.col, CELL_RADIATED);
+      bool dies = deathDraw < 5 * c.counted;
+      std::vector<int> script = c.sizeDraws;
+      script.insert(script.end(), {0, deathDraw});
+      if (!dies) script.push_back(0);
+      Script(script);
+      RunScripted();
+      EXPECT_EQ(OwnerAt(c.germ.row, c.germ.col), dies ? kNoOwner : 0);
+    }
+  }
+}
+
 // Four radiated corners of the size 3 window at (5, 10) and six squares just outside it: R is 4,
 // so a death draw of 19 kills and one of 20 does not.
 TEST_F(MaintenanceTest, RadiationDeathChanceIsFivePercentPerRadiatedSquare) {
