@@ -26,6 +26,9 @@ class Console {
   virtual bool ReadLine(char* line, std::size_t size) = 0;
   // True once the terminal has hung up or the input has ended.
   virtual bool Lost() = 0;
+  // True when standard output is a terminal, where someone can watch a screen drawn on it; false
+  // when it goes to a file, a pipe or a socket.
+  virtual bool OutputIsTerminal() = 0;
   // True when the next ReadKey gives the scan code of an extended key whose 0 has just been read
   // (a 0 that is a key of its own is followed by no scan code).
   virtual bool ScanCodeNext() = 0;

@@ -206,4 +206,8 @@ bool LinuxConsole::Lost() {
   return lost_ || HangupSignalled();
 }
 
+bool LinuxConsole::OutputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
 }  // namespace kx::platform

@@ -27,6 +27,7 @@ class LinuxConsole : public Console {
   int ReadKey() override;
   bool ReadLine(char* line, std::size_t size) override;
   bool Lost() override;
+  bool OutputIsTerminal() override;
   bool ScanCodeNext() override { return scanCodeNext_; }
 
  private:
@@ -59,6 +60,8 @@ class LinuxConsole : public Console {
 class LinuxSerialLibrary : public SerialLibrary {
  public:
   int Open(int port, int rxSize, int txSize) override;
+  // A terminal device the host opened: a serial port, or a pseudo-terminal it relays.
+  int Adopt(int port, int descriptor, int rxSize, int txSize) override;
   int SetLine(int port, const SerialLineParams& params) override;
   int PurgeIn(int port) override;
   int PurgeOut(int port) override;
@@ -86,6 +89,8 @@ class LinuxSerialLibrary : public SerialLibrary {
   Line* Find(int port);
   // Notes why the device at `path` could not be opened (the errno `error`); returns the status.
   int OpenFailed(const char* path, int error);
+  // Sets up the line of `port` on its open descriptor (raw, HUPCL, modem lines) and keeps it.
+  int StartLine(int port, std::unique_ptr<Line> line, const char* path, int rxSize, int txSize);
 
   std::array<std::unique_ptr<Line>, kMaxPorts> lines_;
   char failure_[96] = "";

@@ -15,6 +15,10 @@
 //
 // A device that reports no modem lines is a pseudo-terminal: its carrier is "the other side is
 // still open", and what the kernel holds for it has already reached the other side.
+//
+// A line the BBS host opened and handed over (its descriptor) is served as a device the layer
+// opened, except that the descriptor stays the host's: it is made non-blocking while the door
+// serves it and given back at close with its flags and settings as they were found, never closed.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -113,7 +117,9 @@ bool IsFlag(std::int16_t value) {
 
 struct LinuxSerialLibrary::Line {
   int fd = -1;
-  termios found{};  // the device's settings when it was opened, put back at close
+  bool handed = false;  // the host opened fd: it is never closed here
+  int foundFlags = 0;   // a handed descriptor's file status flags, put back at close
+  termios found{};      // the device's settings when it was opened, put back at close
   std::deque<unsigned char> rx;
   std::deque<unsigned char> tx;
   std::size_t rxCapacity = 0;
@@ -131,7 +137,11 @@ struct LinuxSerialLibrary::Line {
   Line(const Line&) = delete;
   Line& operator=(const Line&) = delete;
   ~Line() {
-    if (fd >= 0) ::close(fd);
+    if (handed) {
+      ::fcntl(fd, F_SETFL, foundFlags);
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
   }
 
   // What the interrupts did: take what arrived, hand on what waits, note line errors.
@@ -270,7 +280,33 @@ int LinuxSerialLibrary::Open(int port, int rxSize, int txSize) {
   do {
     line->fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (line->fd < 0 && errno == EINTR);
-  if (line->fd < 0 || ::tcgetattr(line->fd, &line->found) != 0) return OpenFailed(path, errno);
+  if (line->fd < 0) return OpenFailed(path, errno);
+  return StartLine(port, std::move(line), path, rxSize, txSize);
+}
+
+int LinuxSerialLibrary::Adopt(int port, int descriptor, int rxSize, int txSize) {
+  if (port < 1 || port > kMaxPorts) {
+    std::snprintf(failure_, sizeof failure_, "no port %d", port);
+    return kSerialNoSuchPort;
+  }
+  if (Find(port)) return kSerialAlreadyOpen;
+  char what[32];
+  std::snprintf(what, sizeof what, "descriptor %d", descriptor);
+  int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0) return OpenFailed(what, errno);
+  termios probe;
+  if (::tcgetattr(descriptor, &probe) != 0) return OpenFailed(what, errno);
+  auto line = std::make_unique<Line>();
+  line->fd = descriptor;
+  line->handed = true;
+  line->foundFlags = flags;
+  if (::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) return OpenFailed(what, errno);
+  return StartLine(port, std::move(line), what, rxSize, txSize);
+}
+
+int LinuxSerialLibrary::StartLine(int port, std::unique_ptr<Line> line, const char* path,
+                                  int rxSize, int txSize) {
+  if (::tcgetattr(line->fd, &line->found) != 0) return OpenFailed(path, errno);
   termios raw = line->found;
   MakeRaw(raw);
   line->ApplyHangUpOnClose(raw);

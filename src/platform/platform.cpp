@@ -4,6 +4,7 @@
 #include "platform/linux_files.h"
 #include "platform/linux_platform.h"
 #include "platform/linux_standard_error.h"
+#include "platform/linux_telnet.h"
 #include "platform/linux_terminal.h"
 
 namespace kx::platform {
@@ -14,12 +15,13 @@ Platform LinuxServices(bool utf8) {
   static LinuxConsole plainConsole(false);
   static LinuxConsole utf8Console(true);
   static LinuxSerialLibrary serial;
+  static LinuxTelnetLine telnet;
   static LinuxFileSystem files;
   static LinuxProcess process;
   static LcgRandom random;
   static LinuxStandardError standardError;
   LinuxConsole* console = utf8 ? &utf8Console : &plainConsole;
-  return Platform{&clock, console, &serial, &files, &process, &random, &standardError};
+  return Platform{&clock, console, &serial, &telnet, &files, &process, &random, &standardError};
 }
 
 }  // namespace

@@ -17,7 +17,10 @@ namespace kx::platform {
 struct Platform {
   Clock* clock;
   Console* console;
+  // The caller's line. It starts as the serial devices' library; a run whose caller comes on a
+  // telnet socket puts `telnet` here in its place when it opens his line.
   SerialLibrary* serial;
+  SerialLibrary* telnet;  // the backend of a telnet socket handed over by the BBS host
   FileSystem* files;
   Process* process;
   Random* random;

@@ -48,6 +48,9 @@ class SerialLibrary {
  public:
   virtual ~SerialLibrary() = default;
   virtual int Open(int port, int rxSize, int txSize) = 0;
+  // Serves `port` over `descriptor`, a line the BBS host opened and handed over, in place of a
+  // device the library opens itself. The descriptor stays the host's: it is never closed.
+  virtual int Adopt(int port, int descriptor, int rxSize, int txSize) = 0;
   virtual int SetLine(int port, const SerialLineParams& params) = 0;
   virtual int PurgeIn(int port) = 0;
   virtual int PurgeOut(int port) = 0;

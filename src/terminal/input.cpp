@@ -152,7 +152,8 @@ unsigned char ReadWholeKey() {
 }
 
 bool CheckSysopKey() {
-  if (!callerInfo.remote) return false;
+  // Without his screen no sysop sits at the console, whose input may even be the caller's socket.
+  if (!StatusScreenShown()) return false;
   platform::Console& console = *Sys().console;
   // The console belongs to the sysop; when it is gone there is no key to take from it.
   if (console.Lost() || !console.KeyWaiting()) return false;

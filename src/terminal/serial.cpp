@@ -94,16 +94,19 @@ std::int16_t NearestLineSpeed(std::int32_t baud) {
 }
 
 // The one place where the caller's line meets what carries it, as the drop file describes it:
-// the status of opening it as the port `portNumber`. The serial device the door opens itself
-// (COMn) is served; a line the host opened and handed over has no backend here yet and fails
-// as a port that does not exist, so no COMn device is ever opened in its place.
+// the status of opening it as the port `portNumber`. A serial device is the one the door opens
+// itself (COMn) or the one the host opened and handed over; a telnet socket is served by the
+// telnet backend, which takes the serial library's place for the rest of the run, so nothing
+// above these operations knows which of them carries the caller.
 int OpenCallerLine() {
   const CallerInfo& c = callerInfo;
   switch (c.lineKind) {
     case LineKind::kSerialDevice:
       if (c.lineHandle == kNoLineHandle) return SerialOpen(c.portNumber, 128, 256, 0, 0);
-      return platform::kSerialNoSuchPort;
+      return Sys().serial->Adopt(c.portNumber, c.lineHandle, 128, 256);
     case LineKind::kTelnetSocket:
+      Sys().serial = Sys().telnet;
+      return Sys().serial->Adopt(c.portNumber, c.lineHandle, 128, 256);
     case LineKind::kConsole:
       return platform::kSerialNoSuchPort;
   }

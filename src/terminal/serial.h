@@ -28,7 +28,8 @@ void WaitTicks(int n);
 // Ticks from `start` to `now`, across midnight when the count went back to 0.
 std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now);
 
-// Opens and sets up the remote caller's port at the listed speed nearest his; ends the process
+// Opens the remote caller's port, or takes over the serial line or telnet socket the BBS handed
+// over, and sets it up at the listed speed nearest his (a socket has no speed); ends the process
 // when it cannot be opened.
 void OpenPort();
 

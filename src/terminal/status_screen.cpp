@@ -50,11 +50,15 @@ int CentredColumn(int width, const char* text) {
   return spare < 0 ? 1 : spare / 2;
 }
 
-bool StatusScreenShown() {
-  return callerInfo.remote;
-}
-
 }  // namespace
+
+bool StatusScreenShown() {
+  if (!callerInfo.remote) return false;
+  // A host that serves its callers by telnet often sends a door's standard output to a log: the
+  // screen is drawn there only when it is a terminal. A serial line's sysop has the console.
+  return callerInfo.lineKind != LineKind::kTelnetSocket ||
+         platform::Sys().console->OutputIsTerminal();
+}
 
 void DrawSysopScreen() {
   if (!StatusScreenShown()) return;

@@ -3,6 +3,9 @@
 
 namespace kx {
 
+// True when the status screen is drawn: in a remote run, and when the caller's line is a telnet
+// socket, only while standard output is a terminal. Without it no sysop watches the console.
+bool StatusScreenShown();
 // Clears the local screen and draws the frame of the status screen. Remote runs only.
 void DrawSysopScreen();
 // Updates the time left, the last-play date, the activity and, when given, the alarm. Either

@@ -15,6 +15,7 @@
 #include "platform/linux_files.h"
 #include "platform/linux_platform.h"
 #include "platform/linux_standard_error.h"
+#include "platform/linux_telnet.h"
 #include "platform/platform.h"
 #include "session/config.h"
 #include "session/run.h"
@@ -33,6 +34,7 @@ class QuietConsole : public platform::Console {
     return false;
   }
   bool Lost() override { return false; }
+  bool OutputIsTerminal() override { return false; }
   bool ScanCodeNext() override { return false; }
   std::size_t written = 0;
 };
@@ -62,6 +64,7 @@ class NoFiles : public platform::FileSystem {
 
 platform::LinuxClock clockService;
 platform::LinuxSerialLibrary serialService;
+platform::LinuxTelnetLine telnetService;
 platform::LinuxProcess processService;
 platform::LcgRandom randomService;
 platform::LinuxStandardError standardError;
@@ -70,8 +73,9 @@ NoFiles noFiles;
 platform::LinuxFileSystem realFiles;
 
 void Install(platform::FileSystem* files) {
-  platform::Sys() = platform::Platform{&clockService,   &console,       &serialService, files,
-                                       &processService, &randomService, &standardError};
+  platform::Sys() =
+      platform::Platform{&clockService, &console,        &serialService, &telnetService,
+                         files,         &processService, &randomService, &standardError};
   ResetRunRecords();
 }
 

@@ -188,6 +188,43 @@ TEST_F(Door, DorinfoCallerOnCom0PlaysAtTheConsole) {
   EXPECT_EQ(Read("KULVA.DAT").substr(2480, 10), std::string("Dora Info\0", 10));
 }
 
+// A DORINFO1.DEF naming COM1 puts the caller on the serial line, at the file's speed.
+TEST_F(Door, DorinfoCallerOnCom1PlaysOnTheSerialLine) {
+  Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
+  Write("DORINFO1.DEF", JoinLines({"E2E Test BBS", "SYSOP", "SAM", "COM1", "19200 BAUD,N,8,1", "0",
+                                   "Dora", "Line", "Town", "1", "10", "40", "-1"}));
+  ASSERT_TRUE(line.Open(dir, 1));
+  ASSERT_TRUE(console.Start(KX_BINARY, {"/DROP:DORINFO1.DEF"}, dir));
+  ReachTheMenu();
+  ASSERT_TRUE(line.Send("Q"));
+  Answer("Return to BBS? (Yes,[No]) ", "y");
+  Answer("key to continue...", " ");
+  ASSERT_TRUE(line.ReadUntil("E2E Test BBS", kWait)) << line.Output();
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  EXPECT_TRUE(line.LinesLeftUp());
+  EXPECT_EQ(Read("KULVA.DAT").substr(2480, 10), std::string("Dora Line\0", 10));
+  EXPECT_NE(Read("KULVA.ERR").find("\r\nDora Line [COM1 19200 "), std::string::npos)
+      << Read("KULVA.ERR");
+}
+
+// A DOOR.SYS on COM0: puts the caller at the console, on the door's standard input and output.
+TEST_F(Door, DoorSysCallerOnCom0PlaysAtTheConsole) {
+  Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
+  Write("door.sys", DoorSysText("COM0:", "0"));
+  ASSERT_TRUE(console.Start(KX_BINARY, {"/DROP:DOOR.SYS"}, dir));
+  ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
+  ASSERT_TRUE(console.Send(" "));
+  ASSERT_TRUE(console.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWait)) << console.Output();
+  ASSERT_TRUE(console.Send("Q"));
+  ASSERT_TRUE(console.ReadUntil("Return to BBS? (Yes,[No]) ", kWait)) << console.Output();
+  ASSERT_TRUE(console.Send("y"));
+  ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
+  ASSERT_TRUE(console.Send(" "));
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  EXPECT_EQ(Read("KULVA.DAT").substr(2480, 9), std::string("Dora Sys\0", 9));
+  EXPECT_EQ(console.Output().find("Press [ESCAPE] to terminate user."), std::string::npos);
+}
+
 TEST_F(Door, SysopsEscapeEndsTheCallersRun) {
   StartRemoteCaller();
   ReachTheMenu();

@@ -53,6 +53,13 @@ int FakeSerial::Open(int p, int, int) {
   return openStatus;
 }
 
+int FakeSerial::Adopt(int p, int descriptor, int, int) {
+  calls.push_back("adopt " + std::to_string(descriptor));
+  if (p != port) return platform::kSerialNoSuchPort;
+  if (openStatus == platform::kSerialOk) open = true;
+  return openStatus;
+}
+
 int FakeSerial::SetLine(int p, const platform::SerialLineParams& params) {
   calls.push_back("setline");
   if (p != port || !open) return platform::kSerialNotOpen;
@@ -252,9 +259,12 @@ FakePlatform::FakePlatform() {
   const char* made = mkdtemp(pattern);
   directory = made ? made : "/tmp";
   if (chdir(directory.c_str()) != 0) std::abort();
-  clock.onTick.push_back([this](std::int64_t) { serial.Tick(); });
-  platform::Sys() =
-      platform::Platform{&clock, &console, &serial, &files, &process, &random, &standardError};
+  clock.onTick.push_back([this](std::int64_t) {
+    serial.Tick();
+    telnet.Tick();
+  });
+  platform::Sys() = platform::Platform{&clock, &console, &serial, &telnet,
+                                       &files, &process, &random, &standardError};
   ResetRunRecords();
 }
 

@@ -49,6 +49,7 @@ class FakeConsole : public platform::Console {
   int ReadKey() override;
   bool ReadLine(char* line, std::size_t size) override;
   bool Lost() override { return lost; }
+  bool OutputIsTerminal() override { return outputIsTerminal; }
   bool ScanCodeNext() override { return !keys.empty() && (keys.front() & kScanCodeMark); }
 
   void Type(const std::string& text) {
@@ -64,6 +65,7 @@ class FakeConsole : public platform::Console {
   std::string output;
   std::deque<int> keys;
   bool lost = false;
+  bool outputIsTerminal = true;
   // Called after every write with all the output so far; scripts hang their events here.
   std::function<void(const std::string&)> onWrite;
 };
@@ -71,6 +73,8 @@ class FakeConsole : public platform::Console {
 class FakeSerial : public platform::SerialLibrary {
  public:
   int Open(int port, int rxSize, int txSize) override;
+  // Opens the one port as Open does, noting "adopt <descriptor>".
+  int Adopt(int port, int descriptor, int rxSize, int txSize) override;
   int SetLine(int port, const platform::SerialLineParams& params) override;
   int PurgeIn(int port) override;
   int PurgeOut(int port) override;
@@ -105,7 +109,7 @@ class FakeSerial : public platform::SerialLibrary {
   std::uint16_t pendingErrors = 0;  // error bits reported by the next read
   int sendStatusOverride = -1;      // when >= 0, Send returns it and takes nothing
   platform::SerialLineParams lastParams{};
-  std::vector<std::string> calls;  // "open", "setline", "purgein", "purgeout", "option 15 3", ...
+  std::vector<std::string> calls;  // "open", "adopt 5", "setline", "purgein", "option 15 3", ...
   int pumps = 0;
 };
 
@@ -201,6 +205,7 @@ class FakePlatform {
   FakeClock clock;
   FakeConsole console;
   FakeSerial serial;
+  FakeSerial telnet;  // the telnet backend, in the serial slot once a socket run opens its line
   FailingFileSystem files;
   FakeProcess process;
   ScriptedRandom random;

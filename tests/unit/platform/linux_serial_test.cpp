@@ -322,5 +322,83 @@ TEST(LinuxSerialPorts, LinesStayUpAtCloseOnlyWithOption15Value3) {
   }
 }
 
+// A serial line the BBS host opened and handed over by its descriptor is served as COMn is, and
+// given back open, with its flags and settings as the host left them (but for DTR and RTS, kept
+// up as the door asks); a hang-up on it drops carrier.
+TEST(LinuxSerialPorts, AHandedLineIsServedAndGivenBackAsFound) {
+  FakePlatform fake;
+  PtyLine line;
+  ASSERT_TRUE(line.Open(fake.directory, 9));  // its COM9 link is never used
+  int handed = ::dup(line.Slave());           // the host's descriptor
+  ASSERT_GE(handed, 0);
+  int flags = ::fcntl(handed, F_GETFL);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(handed, &found), 0);
+
+  platform::LinuxSerialLibrary serial;
+  ASSERT_EQ(serial.Adopt(1, handed, 128, 256), platform::kSerialOk);
+  EXPECT_EQ(serial.Adopt(1, handed, 128, 256), platform::kSerialAlreadyOpen);
+  ASSERT_EQ(serial.SetLine(1, DoorLine()), platform::kSerialOk);
+  int sent = 0;
+  EXPECT_EQ(serial.Send(1, 6,
+                        "\xDB\xFF"
+                        "door",
+                        sent),
+            platform::kSerialOk);
+  EXPECT_TRUE(
+      line.ReadUntil("\xDB\xFF"
+                     "door",
+                     kWaitMs))
+      << line.Output();
+  ASSERT_TRUE(line.Send("k"));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  unsigned char ch = 0;
+  int waiting;
+  std::uint16_t errors;
+  while (serial.ReadChar(1, ch, waiting, errors) != platform::kSerialOk &&
+         std::chrono::steady_clock::now() < deadline)
+    ::usleep(1000);
+  EXPECT_EQ(ch, 'k');
+  EXPECT_EQ(serial.SetOption(1, 15, 3), platform::kSerialOk);
+  EXPECT_EQ(serial.Close(1), platform::kSerialOk);
+
+  EXPECT_EQ(::fcntl(handed, F_GETFL), flags);  // open, and blocking again as it was
+  termios after{};
+  ASSERT_EQ(::tcgetattr(handed, &after), 0);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&found));
+  EXPECT_EQ(after.c_lflag, found.c_lflag);
+  EXPECT_EQ(after.c_iflag, found.c_iflag);
+  EXPECT_EQ(after.c_cflag & ~static_cast<tcflag_t>(HUPCL),
+            found.c_cflag & ~static_cast<tcflag_t>(HUPCL));
+  EXPECT_TRUE(line.LinesLeftUp());
+
+  ASSERT_EQ(serial.Adopt(1, handed, 128, 256), platform::kSerialOk);
+  line.Close();
+  EXPECT_EQ(serial.UartStatus(1) & platform::kModemCarrierDetect, 0);
+  EXPECT_EQ(serial.ReadChar(1, ch, waiting, errors), platform::kSerialNoChar);
+  EXPECT_EQ(errors & 0xF3, platform::kErrBreak);
+  EXPECT_EQ(serial.Close(1), platform::kSerialOk);
+  EXPECT_EQ(::fcntl(handed, F_GETFL), flags);
+  ::close(handed);
+}
+
+TEST(LinuxSerialPorts, OnlyATerminalIsTakenAsAHandedLine) {
+  FakePlatform fake;
+  platform::LinuxSerialLibrary serial;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  int flags = ::fcntl(ends[0], F_GETFL);
+  EXPECT_EQ(serial.Adopt(1, ends[0], 128, 256), platform::kSerialNoSuchPort);
+  EXPECT_EQ(std::string(serial.LastFailure()),
+            "descriptor " + std::to_string(ends[0]) + ": Inappropriate ioctl for device");
+  EXPECT_EQ(::fcntl(ends[0], F_GETFL), flags);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_EQ(serial.Adopt(1, ends[0], 128, 256), platform::kSerialNoSuchPort);
+  EXPECT_EQ(std::string(serial.LastFailure()),
+            "descriptor " + std::to_string(ends[0]) + ": Bad file descriptor");
+  EXPECT_EQ(serial.Adopt(0, 0, 128, 256), platform::kSerialNoSuchPort);
+}
+
 }  // namespace
 }  // namespace kx::testing

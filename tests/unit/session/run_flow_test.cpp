@@ -287,17 +287,46 @@ TEST_F(RunFlow, DropSwitchNamesTheDropFileOfTheRun) {
   EXPECT_STREQ(stored.players[2].name, "Smith");
 }
 
-// A caller on a telnet socket the host handed over is recorded, and until the door serves such
-// a line the run ends at the opening of the port with its failure logged: no COM1 is opened in
-// its place and nothing is saved.
-TEST_F(RunFlow, CallerOnAHandedOverSocketIsNotServedOnAComPort) {
-  Configure(Settings{.options = "20"});
-  fake.WriteFile("door32.sys", "2\n5\n115200\nHost\n1\nTed Net\n\n0\n40\n1\n4\n");
-  ASSERT_EQ(Run({"/DROP:door32.sys"}, kQuickDay), 0);
-  EXPECT_TRUE(Logged("Ted Net [NOD4 115200 07-Mar-1991 14:05 0020] rem=15:00.0")) << Log();
-  EXPECT_TRUE(Logged("NOD4 comm port failure [2:0/0]")) << Log();
-  EXPECT_TRUE(fake.serial.calls.empty());
-  EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
+// A caller on a telnet socket the host handed over plays his day on it through the telnet
+// backend, never on a COM port; the log names the node where a port stands. The status screen
+// is drawn, and the sysop's keys read, only when standard output is a terminal.
+TEST(RunOnASocket, CallerOnAHandedOverSocketPlaysOnTheTelnetLine) {
+  struct Case {
+    bool outputIsTerminal;
+    bool screenDrawn;
+  };
+  for (Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.outputIsTerminal ? "standard output a terminal" : "standard output a log");
+    FakePlatform fake;
+    fake.WriteFile("KULVA.CFG", ConfigFile(Settings{.options = "20"}));
+    fake.WriteFile("ORVANDE.BYE", "Bye!\r\n");
+    fake.WriteFile("door32.sys", "2\n5\n115200\nHost\n1\nTed Net\n\n0\n40\n1\n4\n");
+    fake.console.outputIsTerminal = c.outputIsTerminal;
+    // Without the screen no sysop watches: what stands at the console is not his key.
+    if (!c.screenDrawn) fake.console.Type("\x1b");
+    fake.clock.onTick.push_back([&](std::int64_t tick) {
+      if (tick == 1) fake.telnet.PeerTypes(" QY ");  // an ordinary day
+    });
+    std::vector<std::string> arguments = {"kultivax", "/DROP:door32.sys"};
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    ASSERT_EQ(ExitStatusOf([&] { RunDoor(static_cast<int>(argv.size()), argv.data()); }), 0);
+    std::string log = fake.ReadFile("KULVA.ERR");
+    EXPECT_NE(log.find("\r\nTed Net [NOD4 115200 07-Mar-1991 14:05 0020] rem="), std::string::npos)
+        << log;
+    EXPECT_EQ(fake.telnet.calls.front(), "adopt 5");
+    EXPECT_EQ(fake.telnet.calls.back(), "close");
+    EXPECT_TRUE(fake.serial.calls.empty());
+    EXPECT_NE(fake.telnet.sent.find("We now return"), std::string::npos) << fake.telnet.sent;
+    EXPECT_EQ(fake.ReadFile("KULVA.DAT").substr(2480, 8), std::string("Ted Net\0", 8));
+    bool drawn = fake.console.output.find("Press [ESCAPE] to terminate user.") != std::string::npos;
+    EXPECT_EQ(drawn, c.screenDrawn);
+    if (!c.screenDrawn) {
+      EXPECT_EQ(fake.console.output, "");
+      EXPECT_EQ(fake.console.keys.size(), 1u);
+      EXPECT_EQ(log.find("Sysop Termination!!"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(RunFlow, PlainCallerWhoQuitsAtTheAnsiQuestionSavesNothing) {

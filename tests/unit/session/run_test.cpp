@@ -119,11 +119,41 @@ TEST(OpenPort, SetsTheNearestListedSpeed) {
   }
 }
 
-// A line the BBS opened and handed over is not served by a COMn device: the run ends with the
-// port failure in the log, and no port is opened in its place.
-TEST(OpenPort, HandedOverLineIsNeverOpenedAsAComPort) {
+// A line the BBS opened and handed over is taken over by its descriptor and never opened as a
+// COMn device: a serial line by the serial library, a telnet socket by the telnet backend, which
+// then serves the rest of the run in the serial library's place, set up as a serial line is.
+TEST(OpenPort, HandedOverLineIsTakenOverByItsDescriptor) {
+  struct Row {
+    LineKind kind;
+    bool telnet;  // the telnet backend serves it
+  };
+  for (Row row : {Row{LineKind::kSerialDevice, false}, Row{LineKind::kTelnetSocket, true}}) {
+    SCOPED_TRACE(row.telnet ? "telnet socket" : "serial line");
+    FakePlatform fake;
+    std::snprintf(callerInfo.portName, sizeof callerInfo.portName, "NOD1");
+    callerInfo.remote = true;
+    callerInfo.lineKind = row.kind;
+    callerInfo.lineHandle = 5;
+    callerInfo.portNumber = kHandedLinePort;
+    callerInfo.baudRate = 115200;
+    FakeSerial& serving = row.telnet ? fake.telnet : fake.serial;
+    FakeSerial& idle = row.telnet ? fake.serial : fake.telnet;
+    serving.PeerTypes("typed before the door began");
+    OpenPort();
+    EXPECT_EQ(serving.calls, (std::vector<std::string>{"adopt 5", "setline", "purgein"}));
+    EXPECT_TRUE(idle.calls.empty());
+    EXPECT_EQ(platform::Sys().serial, &serving);
+    EXPECT_EQ(serving.lastParams.baud, 19200);
+    EXPECT_TRUE(serving.received.empty());
+  }
+}
+
+// A handed-over line that cannot be taken over ends the run as a port that cannot be opened.
+TEST(OpenPort, HandedOverLineThatCannotBeTakenOverEndsTheRunWithItsLogLine) {
   for (LineKind kind : {LineKind::kTelnetSocket, LineKind::kSerialDevice}) {
     FakePlatform fake;
+    fake.serial.openStatus = platform::kSerialNoSuchPort;
+    fake.telnet.openStatus = platform::kSerialNoSuchPort;
     std::snprintf(callerInfo.portName, sizeof callerInfo.portName, "NOD1");
     callerInfo.remote = true;
     callerInfo.lineKind = kind;
@@ -132,7 +162,9 @@ TEST(OpenPort, HandedOverLineIsNeverOpenedAsAComPort) {
     EXPECT_EQ(ExitStatusOf([] { OpenPort(); }), 0);
     EXPECT_NE(fake.ReadFile("KULVA.ERR").find("\r\nNOD1 comm port failure [2:0/0]\r\n"),
               std::string::npos);
-    EXPECT_TRUE(fake.serial.calls.empty());
+    std::vector<std::string> calls = fake.serial.calls;
+    calls.insert(calls.end(), fake.telnet.calls.begin(), fake.telnet.calls.end());
+    EXPECT_EQ(calls, std::vector<std::string>{"adopt 5"});  // no COMn is opened in its place
   }
 }
 
