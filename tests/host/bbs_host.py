@@ -270,6 +270,10 @@ def serve(args, connection):
 
 def main():
     args = parse_arguments()
+    # The door runs in the game directory: a path given from here must still name it there.
+    if os.sep in args.door:
+        args.door = os.path.abspath(args.door)
+    args.game = os.path.abspath(args.game)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", args.port))
