@@ -208,8 +208,9 @@ TEST(ReportPage, NoPlayersAndAFullGameBothRender) {
 // The expected square of the known game: its kind and glyph, with "grid" on every tenth column
 // and every fifth row.
 Square KnownSquare(int r, int c, bool showAll) {
-  std::string kind = "empty";
-  std::string glyph = ".";
+  // Plain texts until the end: GCC 12's optimiser warns falsely about assigning them to strings.
+  const char* kind = "empty";
+  const char* glyph = ".";
   if ((r == 2 && c == 40) || (r == 3 && c == 7)) {
     kind = "wall";
     glyph = "\xE2\x96\x88";
@@ -219,7 +220,7 @@ Square KnownSquare(int r, int c, bool showAll) {
   if (r == 1 && c == 2) kind = showAll ? "eating" : "germ", glyph = showAll ? "b" : "B";
   if (r == 7 && c == 20) kind = showAll ? "eating" : "germ", glyph = showAll ? "a" : "A";
   bool grid = c % 10 == 0 || r % 5 == 0;
-  return {grid ? kind + " grid" : kind, glyph};
+  return {grid ? std::string(kind) + " grid" : std::string(kind), glyph};
 }
 
 TEST(ReportPage, EverySquareOfTheMapWithItsClasses) {
