@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the file readers with clang (libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer over the whole core library) and runs each for a short time.
+# Builds the fuzz targets of the file readers and the telnet framing with clang (libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer over the whole core library) and runs each for
+# a short time.
 # Exits non-zero when a target crashes. Without clang++ it says so and succeeds.
 #
 #   tests/fuzz/run.sh [build directory]     (default: build-fuzz; KX_FUZZ_SECONDS, default 20)
@@ -15,7 +16,7 @@ fi
 # Absolute, because the targets move into a scratch directory of their own while they run.
 build=$(realpath -m "${1:-build-fuzz}")
 seconds=${KX_FUZZ_SECONDS:-20}
-targets=(fuzz_config fuzz_dropfile fuzz_door32 fuzz_doorsys fuzz_dorinfo)
+targets=(fuzz_config fuzz_dropfile fuzz_door32 fuzz_doorsys fuzz_dorinfo fuzz_telnet)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -24,7 +25,8 @@ CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=O
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 # Seeds: a whole configuration and a whole drop file of each format, so the runs reach the last
-# lines at once. The first byte of a drop file seed picks the forced speed.
+# lines at once (the first byte of a drop file seed picks the forced speed), and a client's
+# negotiations and commands between keys.
 seeds="$build/fuzz-seeds"
 for target in "${targets[@]}"; do mkdir -p "$seeds/$target"; done
 printf 'Test BBS\r\nSysop\r\nX\r\n0\r\nCALLINFO.BBS\r\nKULVARPT\r\nKULVAWIN\r\nORVANDE.BYE\r\n3\r\n15\r\n3F\r\n5 10 15 0 500\r\n30\r\n9600\r\n' \
@@ -48,6 +50,9 @@ printf '\0000\r\n0\r\n38400\r\nHost BBS 1.0\r\n1\r\nSysop Sam\r\n\r\n255\r\n60\r
 } >"$seeds/fuzz_doorsys/full.sys"
 printf '\000Test BBS\r\nMIRA\r\nKOSKINEN\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJOHN\r\nCALLER\r\nORVANDE\r\n1\r\n30\r\n45\r\n-1\r\n' \
   >"$seeds/fuzz_dorinfo/full.def"
+
+printf 'd\377\375\001\377\372\037\000\120\000\030\377\360' >"$seeds/fuzz_telnet/negotiations"
+printf '5\377\377\r\000x\r\n\377\366\377\372\030\001\377\373\003z' >>"$seeds/fuzz_telnet/negotiations"
 
 status=0
 for target in "${targets[@]}"; do
