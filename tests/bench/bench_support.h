@@ -1,0 +1,57 @@
+// What the benchmarks of the caller's line share: a pseudo-terminal linked as COM1 in a
+// temporary game directory, standard streams replaced for a measurement, the process's
+// processor time, a full board to show, and the marks that tell strace where a measured
+// operation begins and ends.
+#pragma once
+
+#include <string>
+
+namespace kx::bench {
+
+// The processor time this process has used, user and system, in seconds.
+double ProcessorSeconds();
+
+// A standard descriptor (0 input, 1 output) replaced by `fd` until this goes.
+class StandardStream {
+ public:
+  StandardStream(int standard, int fd);
+  ~StandardStream();
+  StandardStream(const StandardStream&) = delete;
+  StandardStream& operator=(const StandardStream&) = delete;
+
+ private:
+  int standard_;
+  int saved_;
+};
+
+// A pseudo-terminal whose slave is COM1 of a temporary game directory, which is the current
+// directory while this lives. The caller's side is the master.
+class CallerPseudoTerminal {
+ public:
+  CallerPseudoTerminal();
+  ~CallerPseudoTerminal();
+  CallerPseudoTerminal(const CallerPseudoTerminal&) = delete;
+  CallerPseudoTerminal& operator=(const CallerPseudoTerminal&) = delete;
+
+  bool Ready() const { return master_ >= 0 && !directory_.empty(); }
+  int Master() const { return master_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string directory_;
+  std::string oldDirectory_;
+};
+
+// Opens COM1 for a remote caller with ANSI at `baud`, as the run opens the caller's port; false
+// when it cannot be opened.
+bool OpenRemoteCaller(int baud);
+
+// A game whose board holds the germs of 27 players on every square that is not a wall, seen by
+// player 0, so the map shows every kind of square.
+void FillBoard();
+
+// A system call that does nothing but stand out in a trace: write(-1, text), refused.
+void MarkTrace(const char* text);
+
+}  // namespace kx::bench

@@ -1,0 +1,200 @@
+// A screen's time on a serial line against its line time (its bytes at ten bits each): the map
+// and the title sent to a remote caller over a modelled line, a transmit queue of 255 bytes that
+// sends one byte every 10 / bps seconds while it holds any, on a simulated clock that moves only
+// when the door sleeps. The time runs from the screen's first byte offered to the moment its
+// last byte has left the line (for the title, the last byte of its key prompt).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+
+#include "bench_support.h"
+#include "platform/linux_files.h"
+#include "platform/linux_platform.h"
+#include "platform/linux_standard_error.h"
+#include "platform/monotonic_ticks.h"
+#include "platform/platform.h"
+#include "session/dropfile.h"
+#include "session/run.h"
+#include "ui/map.h"
+#include "ui/title.h"
+
+namespace kx {
+namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+
+// Time as the door sees it: the BIOS ticks of a clock that jumps only when the door sleeps.
+class SimulatedClock : public platform::Clock {
+ public:
+  std::uint32_t BiosTicks() override {
+    return static_cast<std::uint32_t>(platform::TickOfReading(Reading(now)) %
+                                      platform::kTicksPerDay);
+  }
+  void SleepOneTick() override { now = NextTickStart(); }
+  std::int64_t CalendarSeconds() override { return 1700000000 + now / kNanosecondsPerSecond; }
+  platform::CivilDate Today() override { return {1991, 3, 7}; }
+  platform::CivilTime TimeOfDayNow() override { return {14, 5, 0, 0}; }
+
+  std::int64_t NextTickStart() const {
+    platform::ClockReading start{};
+    platform::TickStartReading(platform::TickOfReading(Reading(now)) + 1, INT64_MAX / 2, start);
+    return start.seconds * kNanosecondsPerSecond + start.nanoseconds;
+  }
+  static platform::ClockReading Reading(std::int64_t ns) {
+    return {ns / kNanosecondsPerSecond, ns % kNanosecondsPerSecond};
+  }
+
+  std::int64_t now = 1000 * kNanosecondsPerSecond;
+};
+
+SimulatedClock simulatedClock;
+
+// One port whose transmit queue of 255 bytes sends a byte every 10 / bps seconds of the
+// simulated clock. The caller types nothing until the door first reads, then one key.
+class ModelledLine : public platform::SerialLibrary {
+ public:
+  int Open(int, int, int) override { return platform::kSerialOk; }
+  int SetLine(int, const platform::SerialLineParams&) override { return platform::kSerialOk; }
+  int PurgeIn(int) override { return platform::kSerialOk; }
+  int PurgeOut(int) override {
+    leaveAt.clear();
+    return platform::kSerialOk;
+  }
+  int OutQueued(int, int& count) override {
+    Advance();
+    count = static_cast<int>(leaveAt.size());
+    return platform::kSerialOk;
+  }
+  int Send(int, int length, const char* text, int& sent) override {
+    (void)text;
+    Advance();
+    sends++;
+    int room = kCapacity - static_cast<int>(leaveAt.size());
+    sent = std::max(0, std::min(length, room));
+    for (int i = 0; i < sent; ++i) {
+      lastLeave = std::max(lastLeave, static_cast<double>(simulatedClock.now)) + byteNs;
+      leaveAt.push_back(lastLeave);
+    }
+    bytes += sent;
+    return sent < length ? platform::kSerialQueueFull : platform::kSerialOk;
+  }
+  int ReadChar(int, unsigned char& ch, int& waiting, std::uint16_t& errors) override {
+    waiting = 0;
+    errors = 0;
+    if (firstReadAt < 0) {
+      firstReadAt = simulatedClock.now;
+      promptLeft = lastLeave;
+      bytesBeforeRead = bytes;
+      ch = 'x';
+      return platform::kSerialOk;
+    }
+    ch = 0;
+    return platform::kSerialNoChar;
+  }
+  int InQueued(int, int& count, std::uint16_t& errors) override {
+    count = 0;
+    errors = 0;
+    return platform::kSerialOk;
+  }
+  int UartStatus(int) override { return 0x60B0; }
+  int SetOption(int, int, int) override { return platform::kSerialOk; }
+  int Close(int) override { return platform::kSerialOk; }
+  void Pump() override { Advance(); }
+
+  void Start(int bps) {
+    byteNs = 10.0 * kNanosecondsPerSecond / bps;
+    leaveAt.clear();
+    lastLeave = 0;
+    bytes = 0;
+    sends = 0;
+    firstReadAt = -1;
+    promptLeft = 0;
+    bytesBeforeRead = 0;
+  }
+
+  static constexpr int kCapacity = 255;
+  double byteNs = 0;
+  std::deque<double> leaveAt;  // when each byte waiting will have left
+  double lastLeave = 0;
+  long bytes = 0;
+  long sends = 0;
+  std::int64_t firstReadAt = -1;
+  double promptLeft = 0;
+  long bytesBeforeRead = 0;
+
+ private:
+  void Advance() {
+    while (!leaveAt.empty() && leaveAt.front() <= static_cast<double>(simulatedClock.now))
+      leaveAt.pop_front();
+  }
+};
+
+class QuietConsole : public platform::Console {
+ public:
+  void Write(const char*, std::size_t) override {}
+  bool KeyWaiting() override { return false; }
+  int ReadKey() override { return platform::kEndOfInput; }
+  bool ReadLine(char* line, std::size_t size) override {
+    if (size > 0) line[0] = '\0';
+    return false;
+  }
+  bool Lost() override { return false; }
+  bool ScanCodeNext() override { return false; }
+};
+
+ModelledLine modelledLine;
+QuietConsole quietConsole;
+platform::LinuxFileSystem files;
+platform::LinuxProcess process;
+platform::LcgRandom random;
+platform::LinuxStandardError standardError;
+
+enum Screen { kMap, kTitle };
+
+void BM_ScreenOnAModelledLine(benchmark::State& state) {
+  const auto screen = static_cast<Screen>(state.range(0));
+  const int bps = static_cast<int>(state.range(1));
+  platform::Platform saved = platform::Sys();
+  platform::Sys() = platform::Platform{&simulatedClock, &quietConsole, &modelledLine, &files,
+                                       &process,        &random,       &standardError};
+  for (auto _ : state) {
+    ResetRunRecords();
+    random.Seed(1991);
+    bench::FillBoard();
+    callerInfo.remote = true;
+    callerInfo.ansi = true;
+    callerInfo.portNumber = 1;
+    callerInfo.baudRate = bps;
+    modelledLine.Start(bps);
+    const double start = static_cast<double>(simulatedClock.now);
+    if (screen == kMap) {
+      ShowMap();
+    } else {
+      TitleScreen();
+    }
+    const bool map = screen == kMap;
+    const double end = map ? modelledLine.lastLeave : modelledLine.promptLeft;
+    const long bytes = map ? modelledLine.bytes : modelledLine.bytesBeforeRead;
+    const double seconds = (end - start) / kNanosecondsPerSecond;
+    const double lineSeconds = bytes * modelledLine.byteNs / kNanosecondsPerSecond;
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["sends"] = static_cast<double>(modelledLine.sends);
+    state.counters["screen_s"] = seconds;
+    state.counters["line_s"] = lineSeconds;
+    state.counters["ratio"] = seconds / lineSeconds;
+    simulatedClock.now += 10 * kNanosecondsPerSecond;  // the line is idle before the next one
+  }
+  platform::Sys() = saved;
+  ResetRunRecords();
+}
+
+BENCHMARK(BM_ScreenOnAModelledLine)
+    ->ArgNames({"screen", "bps"})
+    ->ArgsProduct({{kMap, kTitle}, {2400, 9600, 19200}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kx

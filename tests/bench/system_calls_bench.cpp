@@ -1,0 +1,109 @@
+// The map drawn once on the real Linux platform between two marks in the system call trace, so
+// count_system_calls.sh can count the system calls one map costs: remote, to a caller on a
+// pseudo-terminal as COM1 whose side a second thread reads; local, to standard output on a pipe
+// that a second thread reads. Run alone the cases report only their time.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "bench_support.h"
+#include "session/dropfile.h"
+#include "session/run.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
+#include "ui/map.h"
+
+namespace kx {
+namespace {
+
+// Reads and drops whatever `fd` gives until told to stop.
+class Reader {
+ public:
+  explicit Reader(int fd)
+      : thread_([this, fd] {
+          char buffer[4096];
+          while (!stop_) {
+            pollfd in{fd, POLLIN, 0};
+            if (poll(&in, 1, 20) > 0 && read(fd, buffer, sizeof buffer) <= 0) return;
+          }
+        }) {}
+  ~Reader() {
+    stop_ = true;
+    thread_.join();
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+void DrawMarkedMap() {
+  bench::MarkTrace("kx-map-begin");
+  ShowMap();
+  bench::MarkTrace("kx-map-end");
+}
+
+void BM_MapSystemCallsRemote(benchmark::State& state) {
+  ResetRunRecords();
+  bench::FillBoard();
+  bench::CallerPseudoTerminal line;
+  int quietKeyboard[2];
+  int sysopScreen = open("/dev/null", O_WRONLY);
+  if (!line.Ready() || sysopScreen < 0 || pipe(quietKeyboard) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  std::fflush(stdout);
+  {
+    // The sysop's status screen goes nowhere, his keyboard stays silent.
+    bench::StandardStream sysopKeyboard(STDIN_FILENO, quietKeyboard[0]);
+    bench::StandardStream statusScreen(STDOUT_FILENO, sysopScreen);
+    Reader caller(line.Master());
+    if (!bench::OpenRemoteCaller(19200)) {
+      state.SkipWithError("COM1 cannot be opened");
+    } else {
+      for (auto _ : state) {
+        DrawMarkedMap();
+        OUTclr();
+      }
+      SerialClose(1);
+    }
+  }
+  close(quietKeyboard[0]);
+  close(quietKeyboard[1]);
+  close(sysopScreen);
+  ResetRunRecords();
+}
+
+void BM_MapSystemCallsLocal(benchmark::State& state) {
+  ResetRunRecords();
+  bench::FillBoard();
+  callerInfo.ansi = true;
+  int screen[2];
+  if (pipe(screen) != 0) {
+    state.SkipWithError("no pipe");
+    return;
+  }
+  std::fflush(stdout);
+  {
+    bench::StandardStream display(STDOUT_FILENO, screen[1]);
+    Reader viewer(screen[0]);
+    for (auto _ : state) DrawMarkedMap();
+  }
+  close(screen[0]);
+  close(screen[1]);
+  ResetRunRecords();
+}
+
+BENCHMARK(BM_MapSystemCallsRemote)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapSystemCallsLocal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace kx
