@@ -15,6 +15,21 @@ struct CivilDate {
   int day;    // 1 to 31
 };
 
+// What a sleep watches besides the clock.
+struct SleepWatch {
+  int port = 0;          // the caller's line, as its serial library says to watch it; 0 for none
+  int mostWaiting = -1;  // also wake once no more than this many bytes wait to leave that port
+  bool console = false;  // wake for a key at the console
+};
+
+// What ended a sleep.
+enum class Wake {
+  kTick,     // the tick count moved on
+  kLine,     // the caller's line has news: a byte, a hang-up, or the output drained as asked
+  kConsole,  // a key waits at the console
+  kSignal,   // the host hung up or asked the door to end
+};
+
 struct CivilTime {
   int hour;
   int minute;
@@ -29,6 +44,15 @@ class Clock {
   virtual std::uint32_t BiosTicks() = 0;
   // Sleeps until the tick count has moved on by one.
   virtual void SleepOneTick() = 0;
+  // Sleeps until the tick count has moved on by one or, sooner, until what `watch` names has
+  // news, or the host hangs up or asks the door to end. The ticks counted are the clock's
+  // alone: an early wake never moves them. The console's gathered output is written first. The
+  // default watches nothing and sleeps the tick.
+  virtual Wake SleepUntilTickOr(const SleepWatch& watch) {
+    (void)watch;
+    SleepOneTick();
+    return Wake::kTick;
+  }
   // The calendar time in whole seconds.
   virtual std::int64_t CalendarSeconds() = 0;
   virtual CivilDate Today() = 0;

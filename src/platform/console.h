@@ -1,9 +1,11 @@
-// The local screen and keyboard. Output leaves at once as the game's own bytes (code page 437),
-// or as UTF-8 when the console was opened for a modern terminal. End of input is reported as
-// such, never as a key.
+// The local screen and keyboard. Output leaves as the game's own bytes (code page 437), or as
+// UTF-8 when the console was opened for a modern terminal: at once, or gathered into one write
+// that leaves before the door next waits. End of input is reported as such, never as a key.
 #pragma once
 
 #include <cstddef>
+
+#include "platform/wait_watch.h"
 
 namespace kx::platform {
 
@@ -12,8 +14,17 @@ constexpr int kEndOfInput = -1;
 class Console {
  public:
   virtual ~Console() = default;
-  // Writes the bytes at once. A console that is gone drops them.
+  // Writes the bytes at once, after what Gather kept. A console that is gone drops them.
   virtual void Write(const char* bytes, std::size_t length) = 0;
+  // Keeps the bytes to leave with what follows, in order: they are written before the console
+  // or the clock next waits, before any Write, at the end of the process, and whenever a few KB
+  // have gathered. The default writes them at once.
+  virtual void Gather(const char* bytes, std::size_t length) { Write(bytes, length); }
+  // Writes out what Gather kept.
+  virtual void Flush() {}
+  // What a sleep that wakes for a key watches: where keys come from, or that one is here
+  // already. Nothing once the console is gone. The default watches nothing.
+  virtual WaitWatch KeyWatch() { return {}; }
   // True when a key can be read without waiting (end of input is not a key).
   virtual bool KeyWaiting() = 0;
   // Waits for one key and returns it as 0 to 255 without echo, or kEndOfInput (also when the

@@ -1,10 +1,14 @@
-// The BIOS tick count stood in for by the monotonic clock, and the local calendar.
+// The BIOS tick count stood in for by the monotonic clock, the sleeps until the next tick (in
+// poll on the caller's line and the console, so that what they bring ends a sleep at once), and
+// the local calendar.
+#include <poll.h>
 #include <time.h>
 
 #include <cerrno>
 #include <limits>
 
 #include "platform/linux_platform.h"
+#include "platform/linux_signals.h"
 #include "platform/monotonic_ticks.h"
 
 namespace kx::platform {
@@ -20,6 +24,39 @@ ClockReading ReadMonotonic() {
 // The tick the monotonic clock is in now, within the day's cycle of ticks.
 std::uint64_t MonotonicDayTick() {
   return static_cast<std::uint64_t>(TickOfReading(ReadMonotonic()) % kTicksPerDay);
+}
+
+timespec AsTimespec(const ClockReading& reading) {
+  return timespec{static_cast<time_t>(reading.seconds), static_cast<long>(reading.nanoseconds)};
+}
+
+// The moment the next tick begins; false when the clock cannot hold it.
+bool NextTickStart(const ClockReading& now, timespec& start) {
+  ClockReading reading;
+  if (!TickStartReading(TickOfReading(now) + 1, std::numeric_limits<time_t>::max(), reading))
+    return false;
+  start = AsTimespec(reading);
+  return true;
+}
+
+bool Earlier(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// `from` moved on by `nanoseconds`, or `limit` when that comes first.
+timespec LaterBy(const ClockReading& from, std::int64_t nanoseconds, const timespec& limit) {
+  constexpr std::int64_t kPerSecond = 1000000000;
+  if (nanoseconds / kPerSecond > limit.tv_sec - from.seconds) return limit;
+  std::int64_t sum = from.nanoseconds + nanoseconds % kPerSecond;
+  timespec at{static_cast<time_t>(from.seconds + nanoseconds / kPerSecond + sum / kPerSecond),
+              static_cast<long>(sum % kPerSecond)};
+  return Earlier(at, limit) ? at : limit;
+}
+
+// Sleeps until `until` whatever signals come.
+void SleepUntil(const timespec& until) {
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
 }
 
 tm LocalNow() {
@@ -45,6 +82,7 @@ std::uint32_t LinuxClock::BiosTicks() {
 }
 
 void LinuxClock::SleepOneTick() {
+  Sys().console->Flush();
   // Sleep until the next tick begins. A signal only interrupts the sleep, so it goes on; a
   // wake-up time the clock cannot hold, or one it refuses, is slept as one tick's length from
   // now, which reaches the next tick too. The sleep never turns into a spin.
@@ -61,6 +99,56 @@ void LinuxClock::SleepOneTick() {
   timespec rest{0, static_cast<long>(kTickNanoseconds)};
   while (clock_nanosleep(CLOCK_MONOTONIC, 0, &rest, &rest) == EINTR) {
   }
+}
+
+Wake LinuxClock::SleepUntilTickOr(const SleepWatch& watch) {
+  Platform& sys = Sys();
+  sys.console->Flush();
+  ClockReading now = ReadMonotonic();
+  timespec tickStart;
+  if (!NextTickStart(now, tickStart)) {
+    SleepOneTick();
+    return Wake::kTick;
+  }
+  WaitWatch line =
+      watch.port > 0 ? sys.serial->LineWatch(watch.port, watch.mostWaiting) : WaitWatch{};
+  WaitWatch keys = watch.console ? sys.console->KeyWatch() : WaitWatch{};
+  if (keys.ready) return Wake::kConsole;
+  if (line.ready) return Wake::kLine;
+
+  // The line's own moment (its output drained as asked) when it comes before the tick.
+  timespec deadline = tickStart;
+  if (line.dueNanoseconds >= 0) deadline = LaterBy(now, line.dueNanoseconds, tickStart);
+  const bool lineDue = Earlier(deadline, tickStart);
+
+  pollfd fds[2];
+  nfds_t count = 0;
+  if (line.descriptor >= 0 && (line.input || line.output)) {
+    short events = static_cast<short>((line.input ? POLLIN : 0) | (line.output ? POLLOUT : 0));
+    fds[count++] = pollfd{line.descriptor, events, 0};
+  }
+  const nfds_t keysAt = count;
+  if (keys.descriptor >= 0 && keys.input) fds[count++] = pollfd{keys.descriptor, POLLIN, 0};
+
+  // Once the host has hung up or asked the door to end, the flags stay up: the signals they came
+  // by are then no reason to wake, or every sleep of the run's ending would end at once.
+  const bool heedSignals = !HangupSignalled() && !EndSignalled();
+  for (;;) {
+    int ready;
+    if (heedSignals) {
+      ready = PollUntilUnlessSignalled(fds, count, deadline);
+    } else {
+      timespec left = MonotonicTimeUntil(deadline);
+      ready = ::ppoll(fds, count, &left, nullptr);
+    }
+    if (ready > 0) return keysAt < count && fds[keysAt].revents ? Wake::kConsole : Wake::kLine;
+    if (ready == 0) return lineDue ? Wake::kLine : Wake::kTick;
+    if (errno != EINTR) break;
+    if (heedSignals && (HangupSignalled() || EndSignalled())) return Wake::kSignal;
+  }
+  // A poll that fails for another reason still never turns the wait into a spin.
+  SleepUntil(deadline);
+  return lineDue ? Wake::kLine : Wake::kTick;
 }
 
 std::int64_t LinuxClock::CalendarSeconds() {

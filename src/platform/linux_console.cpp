@@ -1,9 +1,10 @@
-// The local terminal: the game's bytes written at once to standard output (or shown as UTF-8),
-// keys read one at a time from standard input, lines edited and echoed here as DOS's console
-// did, and a lost terminal reported as end of input.
+// The local terminal: the game's bytes written to standard output (or shown as UTF-8), at once
+// or gathered until the door next waits, keys read one at a time from standard input, lines
+// edited and echoed here as DOS's console did, and a lost terminal reported as end of input.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/cp437.h"
@@ -18,8 +19,8 @@ namespace {
 constexpr int kBackspace = 0x08;
 constexpr int kDelete = 0x7F;
 
-// Writes every byte or drops what a gone or failing console refuses; never buffers. A write
-// that a hang-up or the host's end request interrupts drops the rest: the run is ending.
+// Writes every byte or drops what a gone or failing console refuses. A write that a hang-up or
+// the host's end request interrupts drops the rest: the run is ending.
 void WriteAll(const char* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t put = ::write(STDOUT_FILENO, bytes, length);
@@ -49,25 +50,51 @@ void WriteAll(const char* bytes, std::size_t length) {
 }  // namespace
 
 void LinuxConsole::Write(const char* bytes, std::size_t length) {
+  // The whole text goes out in one write when it fits, so a screen is not torn apart.
+  Gather(bytes, length);
+  Flush();
+}
+
+void LinuxConsole::Gather(const char* bytes, std::size_t length) {
   if (!utf8_) {
-    WriteAll(bytes, length);
+    if (gatheredLength_ + length > kGatherSize) Flush();
+    if (length >= kGatherSize) {
+      WriteAll(bytes, length);  // too large to gather: it leaves as it is, after the rest
+      return;
+    }
+    std::copy_n(bytes, length, gathered_ + gatheredLength_);
+    gatheredLength_ += length;
     return;
   }
-  // The whole text goes out in one write when it fits, so a screen is not torn apart.
-  char out[4096];
-  std::size_t used = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    if (used + 3 > sizeof out) {
-      WriteAll(out, used);
-      used = 0;
-    }
-    used += Cp437ToUtf8(static_cast<unsigned char>(bytes[i]), out + used);
+    if (gatheredLength_ + 3 > kGatherSize) Flush();
+    gatheredLength_ +=
+        Cp437ToUtf8(static_cast<unsigned char>(bytes[i]), gathered_ + gatheredLength_);
   }
-  WriteAll(out, used);
+}
+
+void LinuxConsole::Flush() {
+  std::size_t length = gatheredLength_;
+  gatheredLength_ = 0;
+  if (length > 0) WriteAll(gathered_, length);
+}
+
+WaitWatch LinuxConsole::KeyWatch() {
+  WaitWatch watch;
+  // A console that is gone, or a door told to end, reads no more keys: nothing to wake for.
+  if (Lost() || EndSignalled()) return watch;
+  if (!keys_.empty() || unread_ != kNoByte) {
+    watch.ready = true;
+    return watch;
+  }
+  watch.descriptor = STDIN_FILENO;
+  watch.input = true;
+  return watch;
 }
 
 int LinuxConsole::ReadByte(int timeoutMs) {
   if (lost_) return kEndOfInput;
+  if (timeoutMs != 0) Flush();  // nothing gathered is held while the door waits
   for (;;) {
     if (HangupSignalled()) {
       lost_ = true;

@@ -14,6 +14,7 @@ class LinuxClock : public Clock {
  public:
   std::uint32_t BiosTicks() override;
   void SleepOneTick() override;
+  Wake SleepUntilTickOr(const SleepWatch& watch) override;
   std::int64_t CalendarSeconds() override;
   CivilDate Today() override;
   CivilTime TimeOfDayNow() override;
@@ -22,7 +23,13 @@ class LinuxClock : public Clock {
 class LinuxConsole : public Console {
  public:
   explicit LinuxConsole(bool utf8) : utf8_(utf8) {}
+  ~LinuxConsole() override { Flush(); }
+  LinuxConsole(const LinuxConsole&) = delete;
+  LinuxConsole& operator=(const LinuxConsole&) = delete;
   void Write(const char* bytes, std::size_t length) override;
+  void Gather(const char* bytes, std::size_t length) override;
+  void Flush() override;
+  WaitWatch KeyWatch() override;
   bool KeyWaiting() override;
   int ReadKey() override;
   bool ReadLine(char* line, std::size_t size) override;
@@ -49,6 +56,11 @@ class LinuxConsole : public Console {
   // has no use for.
   int ExtendedKey();
 
+  // Output gathered for one write: a screen leaves in a few writes, not one per text.
+  static constexpr std::size_t kGatherSize = 4096;
+  char gathered_[kGatherSize];
+  std::size_t gatheredLength_ = 0;
+
   bool utf8_;
   bool lost_ = false;
   std::deque<int> keys_;  // keys read ahead: by KeyWaiting, or an extended key's scan code
@@ -73,6 +85,7 @@ class LinuxSerialLibrary : public SerialLibrary {
   int SetOption(int port, int option, int value) override;
   int Close(int port) override;
   void Pump() override;
+  WaitWatch LineWatch(int port, int mostWaiting) override;
   const char* LastFailure() override { return failure_; }
 
   LinuxSerialLibrary();

@@ -1,4 +1,5 @@
-// The process's signals and its end. Every way out puts the local terminal back first.
+// The process's signals and its end. Every way out puts the local terminal back first; the end
+// the game asks for writes out the console's gathered output before that.
 #include <unistd.h>
 
 #include <csignal>
@@ -59,6 +60,7 @@ void LinuxProcess::HandConsoleToCaller() {
 }
 
 void LinuxProcess::Exit(int status) {
+  Sys().console->Flush();  // what the console gathered leaves before the terminal is put back
   RestoreTerminal();
   std::exit(status);
 }

@@ -1,6 +1,8 @@
 // Serial ports over termios. The receive and transmit queues live here, as they did in the
-// interrupt-driven library of the PC; every call, and Pump at every tick of a wait, moves bytes
-// between the queues and the device with non-blocking reads and writes.
+// interrupt-driven library of the PC; every call, and Pump whenever a wait wakes, moves bytes
+// between the queues and the device with non-blocking reads and writes, once per call: the
+// output operations hand on what waits, the others take what arrived too. A read or write that
+// finds the line hung up says so; a look with poll is made only where no read is made.
 //
 // Output is handed to the kernel only while its own output queue is short (about two ticks of
 // the line's speed), so the bytes waiting to leave stay countable. The kernel's share is part of
@@ -8,6 +10,10 @@
 // send, never more than the queue's 255, and SerialSend takes only the room left beside both. So
 // a drained queue means the bytes have left the port, and a held line (CTS low) fills the queue
 // to 255 and keeps it there.
+//
+// A sleeping door is woken at once by the line (LineWatch): for a byte while the receive queue
+// has room, for room in the kernel once it refused output, and, on a line with a speed, when the
+// bytes the waiter waits to see leave will have left at that speed.
 //
 // Input is taken from the kernel only as far as the receive queue has room; the rest waits in
 // the kernel (which holds the sender back with RTS when flow control is on) instead of being
@@ -25,6 +31,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +68,16 @@ constexpr int kModemRing = 0x40;
 
 // The fewest bytes handed to the kernel at a time, whatever the speed.
 constexpr int kKernelQueueFloor = 16;
+
+// A reading of the kernel's output count stays good this long: within it the device sends at
+// most a byte or two, so the count read is at most that high, and room is never overstated.
+constexpr std::int64_t kKernelReadingLife = 1000000;  // nanoseconds
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 struct Speed {
   int baud;
@@ -130,8 +147,15 @@ struct LinuxSerialLibrary::Line {
   serial_icounter_struct counters{};
   bool hungUp = false;
   int kernelLimit = kKernelQueueFloor;
+  int baud = 38400;
   int linesAtClose = 0;  // bit 0 DTR, bit 1 RTS stay raised at close
   bool setBit7 = false;
+  bool refused = false;  // the last write found the kernel full
+  int kernelQueued = 0;  // the kernel's count as last read, and the bytes written since
+  std::int64_t kernelReadAt = INT64_MIN / 2;
+  int dueWaiting = -1;  // what waited when a moment of OutputDue was last set, -1 for none
+
+  static constexpr std::size_t kWriteSize = 512;
 
   Line() = default;
   Line(const Line&) = delete;
@@ -146,15 +170,30 @@ struct LinuxSerialLibrary::Line {
 
   // What the interrupts did: take what arrived, hand on what waits, note line errors.
   void Pump() {
+    PumpInput();
+    PumpOutput();
+  }
+
+  // Takes what arrived and the line errors. A full receive queue makes no read, so a poll looks
+  // for the hang-up a read would have reported.
+  void PumpInput() {
     if (!hungUp) Receive();
-    if (!hungUp) Transmit();
-    if (!hungUp) WatchForHangUp();
+    if (!hungUp && rx.size() >= rxCapacity) WatchForHangUp();
     if (!hungUp && countersWork) CollectLineErrors();
-    if (hungUp) {
-      // A dropped line reads as a break for as long as it stays down; nothing can leave.
-      errors |= kErrBreak;
-      tx.clear();
-    }
+    NoteHangUp();
+  }
+
+  // Hands on what waits, as far as the device takes it.
+  void PumpOutput() {
+    if (!hungUp) Transmit();
+    NoteHangUp();
+  }
+
+  // A dropped line reads as a break for as long as it stays down; nothing can leave.
+  void NoteHangUp() {
+    if (!hungUp) return;
+    errors |= kErrBreak;
+    tx.clear();
   }
 
   void Receive() {
@@ -173,38 +212,68 @@ struct LinuxSerialLibrary::Line {
     }
   }
 
-  // Bytes the kernel still has to send; 0 where it cannot tell.
-  int KernelQueued() const {
+  // Bytes the kernel still has to send; 0 where it cannot tell, and on a pseudo-terminal, whose
+  // kernel queue is the other side's input, already sent. A recent reading is used again.
+  int KernelQueued() {
+    if (!modemLines) return 0;
+    std::int64_t now = MonotonicNanoseconds();
+    if (now - kernelReadAt < kKernelReadingLife) return kernelQueued;
     int queued = 0;
-    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+    kernelQueued = queued;
+    kernelReadAt = now;
     return queued;
   }
 
   void Transmit() {
     while (!tx.empty()) {
-      int allowance = kernelLimit - KernelQueued();
-      if (allowance <= 0) return;
-      unsigned char buffer[512];
-      std::size_t count = std::min({tx.size(), sizeof buffer, static_cast<std::size_t>(allowance)});
+      std::size_t count = std::min(tx.size(), kWriteSize);
+      if (modemLines) {
+        int allowance = kernelLimit - KernelQueued();
+        if (allowance <= 0) return;
+        count = std::min(count, static_cast<std::size_t>(allowance));
+      }
+      unsigned char buffer[kWriteSize];
       std::copy_n(tx.begin(), count, buffer);
       if (setBit7)
         for (std::size_t i = 0; i < count; ++i) buffer[i] |= 0x80;
       ssize_t put = ::write(fd, buffer, count);
       if (put > 0) {
         tx.erase(tx.begin(), tx.begin() + put);
+        kernelQueued += static_cast<int>(put);  // the reading stays an upper bound
+        refused = false;
         continue;
       }
       if (put < 0 && errno == EINTR) continue;
-      if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the kernel is full
+      if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        refused = true;  // the kernel is full
+        return;
+      }
       hungUp = true;
       return;
     }
+    refused = false;
   }
 
   void WatchForHangUp() {
     pollfd device{fd, 0, 0};
     if (::poll(&device, 1, 0) > 0 && (device.revents & (POLLHUP | POLLERR | POLLNVAL)))
       hungUp = true;
+  }
+
+  // Nanoseconds until no more than `mostWaiting` bytes wait, at the line's speed; -1 when that
+  // cannot be told. A moment that passed with nothing gone (a held line) is not set again
+  // before the next tick, so a line that stops never wakes a door more than twice a tick.
+  std::int64_t OutputDue(int mostWaiting) {
+    int waiting =
+        TransmitWaiting(static_cast<int>(tx.size()), DriverShare(), static_cast<int>(txCapacity));
+    if (waiting <= mostWaiting) return 0;
+    if (dueWaiting >= 0 && waiting >= dueWaiting) {
+      dueWaiting = -1;
+      return -1;
+    }
+    dueWaiting = waiting;
+    return static_cast<std::int64_t>(waiting - mostWaiting) * 10 * 1000000000 / baud;
   }
 
   // Parity, framing, overrun and break as the serial driver counts them, where it does; an
@@ -234,9 +303,9 @@ struct LinuxSerialLibrary::Line {
   }
 
   // The kernel's share of the transmit queue; a hung-up line sends nothing, so it holds none.
-  int DriverShare() const { return hungUp ? 0 : KernelQueued(); }
+  int DriverShare() { return hungUp ? 0 : KernelQueued(); }
 
-  int LineStatus() const {
+  int LineStatus() {
     if (!tx.empty()) return 0;
     if (!hungUp && KernelQueued() > 0) return kLineHoldingEmpty;
     return kLineHoldingEmpty | kLineTransmitterEmpty;
@@ -315,7 +384,8 @@ int LinuxSerialLibrary::StartLine(int port, std::unique_ptr<Line> line, const ch
   int bits = 0;
   line->modemLines = ::ioctl(line->fd, TIOCMGET, &bits) == 0;
   line->countersWork = ::ioctl(line->fd, TIOCGICOUNT, &line->counters) == 0;
-  line->kernelLimit = KernelQueueLimit(BaudOf(cfgetospeed(&raw)));
+  line->baud = BaudOf(cfgetospeed(&raw));
+  line->kernelLimit = KernelQueueLimit(line->baud);
   line->rxCapacity = static_cast<std::size_t>(std::max(rxSize, 1));
   line->txCapacity = static_cast<std::size_t>(std::max(txSize - 1, 1));
   lines_[static_cast<std::size_t>(port - 1)] = std::move(line);
@@ -358,6 +428,7 @@ int LinuxSerialLibrary::SetLine(int port, const SerialLineParams& params) {
   cfsetospeed(&t, speed);
   if (::tcsetattr(line->fd, TCSANOW, &t) != 0) return kSerialNoSuchPort;
   line->setBit7 = params.setBit7 != 0;
+  line->baud = params.baud;
   line->kernelLimit = KernelQueueLimit(params.baud);
   return kSerialOk;
 }
@@ -375,8 +446,12 @@ int LinuxSerialLibrary::PurgeOut(int port) {
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
   line->tx.clear();
+  line->dueWaiting = -1;
   // A pseudo-terminal's kernel queue is the other side's input: it has been sent already.
-  if (line->modemLines) ::tcflush(line->fd, TCOFLUSH);
+  if (line->modemLines) {
+    ::tcflush(line->fd, TCOFLUSH);
+    line->kernelReadAt = INT64_MIN / 2;
+  }
   return kSerialOk;
 }
 
@@ -384,7 +459,7 @@ int LinuxSerialLibrary::OutQueued(int port, int& count) {
   count = 0;
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
-  line->Pump();
+  line->PumpOutput();
   count = TransmitWaiting(static_cast<int>(line->tx.size()), line->DriverShare(),
                           static_cast<int>(line->txCapacity));
   return kSerialOk;
@@ -394,12 +469,16 @@ int LinuxSerialLibrary::Send(int port, int length, const char* text, int& sent) 
   sent = 0;
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
-  line->Pump();
+  // What still waits may go first and make room; a kernel that has just refused it is not
+  // asked twice.
+  const bool waited = !line->tx.empty();
+  if (waited) line->PumpOutput();
   int room = TransmitRoom(static_cast<int>(line->tx.size()), line->DriverShare(),
                           static_cast<int>(line->txCapacity));
   int take = std::max(0, std::min(length, room));
   line->tx.insert(line->tx.end(), text, text + take);
-  line->Pump();
+  line->dueWaiting = -1;
+  if (!(waited && line->refused)) line->PumpOutput();
   sent = take;
   return take < length ? kSerialQueueFull : kSerialOk;
 }
@@ -468,6 +547,21 @@ int LinuxSerialLibrary::Close(int port) {
   }
   lines_[static_cast<std::size_t>(port - 1)].reset();
   return kSerialOk;
+}
+
+WaitWatch LinuxSerialLibrary::LineWatch(int port, int mostWaiting) {
+  WaitWatch watch;
+  Line* line = Find(port);
+  if (!line || line->hungUp) return watch;
+  // With the receive queue full the line is not polled at all: the hang-up a poll reports could
+  // not be read, and would wake the sleep again and again.
+  if (line->rx.size() < line->rxCapacity) {
+    watch.descriptor = line->fd;
+    watch.input = true;
+    watch.output = line->refused && !line->tx.empty();
+  }
+  if (mostWaiting >= 0 && line->modemLines) watch.dueNanoseconds = line->OutputDue(mostWaiting);
+  return watch;
 }
 
 void LinuxSerialLibrary::Pump() {

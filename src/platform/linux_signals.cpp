@@ -17,6 +17,35 @@ bool AnySignalled() {
   return hangup != 0 || ending != 0;
 }
 
+// Held back from the look at the flags to the sleep, where ppoll lets them in.
+sigset_t HeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&held, number);
+  return held;
+}
+
+// ppoll with the signals held from the look at the flags to the sleep: a signal that comes after
+// the look ends the sleep instead of being slept through. The sleep lasts until `deadline` on
+// the monotonic clock when one is given, else timeoutMs (-1: no limit).
+int HeldPoll(pollfd* fds, nfds_t count, int timeoutMs, const timespec* deadline) {
+  sigset_t held = HeldSignals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &held, &before);
+  int ready = -1;
+  if (AnySignalled()) {
+    errno = EINTR;
+  } else {
+    timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    if (deadline) limit = MonotonicTimeUntil(*deadline);
+    ready = ::ppoll(fds, count, deadline || timeoutMs >= 0 ? &limit : nullptr, &before);
+  }
+  int error = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return ready;
+}
+
 }  // namespace
 
 bool HangupSignalled() {
@@ -44,24 +73,23 @@ int PollUnlessSignalled(pollfd* fds, nfds_t count, int timeoutMs) {
     }
     return ::poll(fds, count, 0);
   }
-  // Held back from here to the sleep, where ppoll lets them in: a signal that comes after the
-  // look at the flags ends the sleep instead of being slept through.
-  sigset_t held;
-  sigemptyset(&held);
-  for (int number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&held, number);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &held, &before);
-  int ready = -1;
-  if (AnySignalled()) {
-    errno = EINTR;
-  } else {
-    timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-    ready = ::ppoll(fds, count, timeoutMs < 0 ? nullptr : &limit, &before);
+  return HeldPoll(fds, count, timeoutMs, nullptr);
+}
+
+int PollUntilUnlessSignalled(pollfd* fds, nfds_t count, const timespec& deadline) {
+  return HeldPoll(fds, count, -1, &deadline);
+}
+
+timespec MonotonicTimeUntil(const timespec& deadline) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+  if (left.tv_nsec < 0) {
+    left.tv_nsec += 1000000000L;
+    left.tv_sec -= 1;
   }
-  int error = errno;
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  errno = error;
-  return ready;
+  if (left.tv_sec < 0) return timespec{0, 0};
+  return left;
 }
 
 }  // namespace kx::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <poll.h>
+#include <time.h>
 
 namespace kx::platform {
 
@@ -20,5 +21,13 @@ void NoteEndSignal();
 // (the signals are held back between the two), so a signal that arrives just before the sleep
 // still ends it. Safe to call with the signals' handlers not installed.
 int PollUnlessSignalled(pollfd* fds, nfds_t count, int timeoutMs);
+
+// The same, sleeping until the monotonic clock reaches `deadline` (0 when it has already): the
+// time left is taken after the signals are held, so the sleep ends on time however late it
+// starts.
+int PollUntilUnlessSignalled(pollfd* fds, nfds_t count, const timespec& deadline);
+
+// The time from now until `deadline` on the monotonic clock, 0 when it has passed.
+timespec MonotonicTimeUntil(const timespec& deadline);
 
 }  // namespace kx::platform

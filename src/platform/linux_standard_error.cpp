@@ -1,5 +1,6 @@
 // Standard error over its descriptor: the line and its end leave in one write, so lines of
-// doors that share one log file do not interleave.
+// doors that share one log file do not interleave, and after what the console gathered, so a
+// terminal that shows both shows them in order.
 #include "platform/linux_standard_error.h"
 
 #include <unistd.h>
@@ -7,9 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace kx::platform {
 
 void LinuxStandardError::WriteLine(const char* text) {
+  Sys().console->Flush();
   char line[512];
   int length = std::snprintf(line, sizeof line, "%s\n", text);
   if (length < 0) return;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/wait_watch.h"
+
 namespace kx::platform {
 
 // Status numbers of every operation.
@@ -64,6 +66,18 @@ class SerialLibrary {
   virtual int Close(int port) = 0;
   // Moves bytes between the queues and the device; what interrupts did on the PC.
   virtual void Pump() = 0;
+  // What a sleeping door watches on the line of `port`, so that a sleep ends at once when the
+  // line has news: the line's descriptor for input while the receive queue has room (a hang-up
+  // shows there too) and for output while the device refuses what waits; and, when
+  // `mostWaiting` >= 0, the moment by which no more than that many bytes will wait to leave the
+  // port (counted as OutQueued counts), where the library can tell it from the line's speed.
+  // Nothing for a port that is not open or has hung up. A backend that cannot tell leaves the
+  // default, which watches nothing: a wait then ends only at its ticks.
+  virtual WaitWatch LineWatch(int port, int mostWaiting) {
+    (void)port;
+    (void)mostWaiting;
+    return {};
+  }
   // Why the last Open failed, in the system's words, or nullptr when the library cannot say.
   virtual const char* LastFailure() { return nullptr; }
 };

@@ -62,7 +62,9 @@ unsigned char ReadRemoteKey() {
   for (;;) {
     CheckHostHangup();
     if (CheckSysopKey()) SaveAndExit();
-    if (waited != 0) WaitTicks(kPollStep);
+    // A key ends the wait as soon as it comes; the poll after it then finds it, and the waits
+    // counted stay the waits the time-out counts.
+    if (waited != 0) WaitTicksUnless(kPollStep, WaitEnds{.key = true, .consoleKey = TakeSysopKey});
     waited += kPollStep;
 
     unsigned char key = 0;
@@ -127,6 +129,10 @@ void GetRemoteLine(char* buffer, std::size_t size) {
 }
 
 }  // namespace
+
+void TakeSysopKey() {
+  if (CheckSysopKey()) SaveAndExit();
+}
 
 unsigned char INPT() {
   unsigned char key = callerInfo.remote ? ReadRemoteKey() : ReadLocalKey();

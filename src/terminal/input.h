@@ -18,6 +18,8 @@ void GetLine(char* buffer, std::size_t size);
 // True when the sysop has just ended a remote caller's run with ESC (already shown, logged and
 // announced); the caller must then SaveAndExit.
 bool CheckSysopKey();
+// CheckSysopKey for a key that comes while the door waits: ends the run, saved, on ESC.
+void TakeSysopKey();
 // Turns tab into a blank and blanks (and logs) control characters the game does not expect.
 // Returns 1 when the key was acceptable.
 int FilterKey(unsigned char& key);

@@ -1,6 +1,7 @@
 // Terminal output: every text for the caller goes through OUTPT, to the console in a local run
-// and into the port's transmit queue in a remote one, where it waits for room, gives up after
-// about two minutes and watches the carrier and the sysop's termination key.
+// (gathered, a screen at a time) and into the port's transmit queue in a remote one, where it
+// waits for room, gives up after about two minutes and watches the carrier and the sysop's
+// termination key.
 #include "terminal/output.h"
 
 #include <cstdio>
@@ -57,6 +58,12 @@ bool RoomFor(int remaining, int freeRoom) {
   return freeRoom > kSpareRoom;
 }
 
+// The most bytes that may wait in the queue for RoomFor to hold.
+int MostWaitingFor(int remaining) {
+  if (remaining <= kLongestPiece) return kQueueSize - kSpareRoom - remaining;
+  return kQueueSize - kSpareRoom - 1;
+}
+
 // How much of the rest to offer: all that the room allows, keeping the spare room unless the
 // wait has run out, when whatever fits is pushed in.
 int OfferSize(int remaining, int freeRoom, bool roomMet) {
@@ -78,7 +85,11 @@ void SendRemote(const char* text) {
       int queueStatus = 0;
       freeRoom = kQueueSize - WaitingToSend(queueStatus);
       roomMet = RoomFor(remaining, freeRoom);
-      if (!roomMet) WaitTicks(kWaitStep);
+      // The wait ends as soon as the device has taken enough for the room; the look after it
+      // then finds the room, and the steps counted stay the steps the give-up counts.
+      if (!roomMet)
+        WaitTicksUnless(kWaitStep, WaitEnds{.mostWaiting = MostWaitingFor(remaining),
+                                            .consoleKey = TakeSysopKey});
       waited += kWaitStep;
       if (roomMet || waited >= kGiveUpTicks) break;
     }
@@ -110,7 +121,8 @@ void SendRemote(const char* text) {
 void OUTPT(const char* text) {
   CheckHostHangup();
   if (!callerInfo.remote) {
-    Sys().console->Write(text, std::strlen(text));
+    // Gathered with the rest of the screen; it leaves before the door next waits.
+    Sys().console->Gather(text, std::strlen(text));
     return;
   }
   SendRemote(text);
@@ -125,7 +137,9 @@ void OUTclr() {
   for (;;) {
     if (CheckSysopKey()) SaveAndExit();
     waiting = WaitingToSend(status);
-    if (waiting > kMostWaitingForClr) WaitTicks(kWaitStep);
+    if (waiting > kMostWaitingForClr)
+      WaitTicksUnless(kWaitStep,
+                      WaitEnds{.mostWaiting = kMostWaitingForClr, .consoleKey = TakeSysopKey});
     waited += kWaitStep;
     if (waiting <= kMostWaitingForClr || waited >= kGiveUpTicks) break;
   }

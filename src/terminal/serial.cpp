@@ -56,14 +56,60 @@ std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now) {
   return now - start;
 }
 
+namespace {
+
+// Sleeps that end before their tick, at most, in one tick: past them the rest of the tick is
+// slept without watching, so nothing that keeps waking a sleep turns a wait into a spin.
+constexpr int kMostEarlyWakesPerTick = 32;
+
+// True when what woke the sleep ends the wait.
+bool EndsTheWait(const WaitEnds& ends, int port) {
+  if (ends.key) {
+    int count = 0;
+    std::uint16_t errors = 0;
+    if (SerialInQueued(port, count, errors) == platform::kSerialOk && (count > 0 || errors != 0))
+      return true;
+  }
+  if (ends.mostWaiting >= 0) {
+    int waiting = 0;
+    if (SerialOutQueued(port, waiting) == platform::kSerialOk && waiting <= ends.mostWaiting)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void WaitTicks(int n) {
-  std::uint32_t start = Sys().clock->BiosTicks();
+  WaitTicksUnless(n, WaitEnds{});
+}
+
+bool WaitTicksUnless(int n, const WaitEnds& ends) {
+  const std::uint32_t start = Sys().clock->BiosTicks();
+  const int port = callerInfo.remote ? callerInfo.portNumber : 0;
+  std::uint32_t tickOfWakes = start;
+  int earlyWakes = 0;
   for (;;) {
     // A wait is where the host's hang-up is noticed when nothing else is read or written.
     CheckHostHangup();
     Sys().serial->Pump();
-    if (TicksElapsed(start, Sys().clock->BiosTicks()) >= static_cast<std::uint32_t>(n)) return;
-    Sys().clock->SleepOneTick();
+    const std::uint32_t now = Sys().clock->BiosTicks();
+    if (TicksElapsed(start, now) >= static_cast<std::uint32_t>(n)) return true;
+    if (now != tickOfWakes) {
+      tickOfWakes = now;
+      earlyWakes = 0;
+    }
+    platform::SleepWatch watch;
+    if (earlyWakes < kMostEarlyWakesPerTick) {
+      watch.port = port;
+      watch.mostWaiting = ends.mostWaiting;
+      watch.console = ends.consoleKey != nullptr;
+    }
+    platform::Wake wake = Sys().clock->SleepUntilTickOr(watch);
+    if (wake == platform::Wake::kTick) continue;
+    earlyWakes++;
+    if (wake == platform::Wake::kConsole && ends.consoleKey) ends.consoleKey();
+    if (wake == platform::Wake::kLine && EndsTheWait(ends, port)) return false;
   }
 }
 

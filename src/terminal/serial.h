@@ -22,9 +22,24 @@ int SerialUartStatus(int port, int& lineStatus, int& modemStatus);
 int SerialSetOption(int port, int option, int value);
 int SerialClose(int port);
 
-// Returns after n timer ticks, sleeping; the serial queues keep moving meanwhile. A host's
-// hang-up or end request noticed at one of its ticks ends the run (CheckHostHangup).
+// Returns after n timer ticks, sleeping; the serial queues keep moving meanwhile, the sleep
+// waking at once for what the caller's line brings or takes. A host's hang-up or end request
+// ends the run (CheckHostHangup) as soon as it comes.
 void WaitTicks(int n);
+
+// What may end a wait of the caller's before its ticks have passed. Each is looked at as soon as
+// the sleep wakes for it, never at a tick boundary, so the ticks a wait counts stay the same:
+// a byte only ends it sooner.
+struct WaitEnds {
+  bool key = false;      // a byte (or a line error) arrives on the caller's line
+  int mostWaiting = -1;  // no more than this many bytes wait to leave the caller's port
+  // Called at once for a key at the console (the sysop's ESC); the wait then goes on.
+  void (*consoleKey)() = nullptr;
+};
+
+// WaitTicks(n) that ends sooner as `ends` says: true when the n ticks passed, false when it
+// ended sooner.
+bool WaitTicksUnless(int n, const WaitEnds& ends);
 // Ticks from `start` to `now`, across midnight when the count went back to 0.
 std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now);
 

@@ -33,6 +33,19 @@ class SimulatedClock : public platform::Clock {
                                       platform::kTicksPerDay);
   }
   void SleepOneTick() override { now = NextTickStart(); }
+  // As the Linux clock: the next tick, or sooner the moment the line names for its output.
+  platform::Wake SleepUntilTickOr(const platform::SleepWatch& watch) override {
+    std::int64_t tickStart = NextTickStart();
+    if (watch.port > 0) {
+      platform::WaitWatch line = platform::Sys().serial->LineWatch(watch.port, watch.mostWaiting);
+      if (line.dueNanoseconds >= 0 && now + line.dueNanoseconds < tickStart) {
+        now += line.dueNanoseconds;
+        return platform::Wake::kLine;
+      }
+    }
+    now = tickStart;
+    return platform::Wake::kTick;
+  }
   std::int64_t CalendarSeconds() override { return 1700000000 + now / kNanosecondsPerSecond; }
   platform::CivilDate Today() override { return {1991, 3, 7}; }
   platform::CivilTime TimeOfDayNow() override { return {14, 5, 0, 0}; }
@@ -102,6 +115,20 @@ class ModelledLine : public platform::SerialLibrary {
   int SetOption(int, int, int) override { return platform::kSerialOk; }
   int Close(int) override { return platform::kSerialOk; }
   void Pump() override { Advance(); }
+  // The moment no more than `mostWaiting` bytes will wait: when the byte before them has left.
+  platform::WaitWatch LineWatch(int, int mostWaiting) override {
+    Advance();
+    platform::WaitWatch watch;
+    const int waiting = static_cast<int>(leaveAt.size());
+    if (mostWaiting < 0) return watch;
+    watch.dueNanoseconds = 0;
+    if (waiting > mostWaiting) {
+      double due = leaveAt[static_cast<std::size_t>(waiting - mostWaiting - 1)] -
+                   static_cast<double>(simulatedClock.now);
+      watch.dueNanoseconds = static_cast<std::int64_t>(due) + 1;
+    }
+    return watch;
+  }
 
   void Start(int bps) {
     byteNs = 10.0 * kNanosecondsPerSecond / bps;
@@ -192,7 +219,7 @@ void BM_ScreenOnAModelledLine(benchmark::State& state) {
 
 BENCHMARK(BM_ScreenOnAModelledLine)
     ->ArgNames({"screen", "bps"})
-    ->ArgsProduct({{kMap, kTitle}, {2400, 9600, 19200}})
+    ->ArgsProduct({{kMap, kTitle}, {300, 2400, 9600, 19200}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "platform/platform.h"
 #include "session/dropfile.h"
 #include "session/run.h"
 #include "terminal/output.h"
@@ -44,9 +45,12 @@ class Reader {
   std::thread thread_;
 };
 
+// The map, and the write of what the console gathered for it, which leaves when the door next
+// waits.
 void DrawMarkedMap() {
   bench::MarkTrace("kx-map-begin");
   ShowMap();
+  platform::Sys().console->Flush();
   bench::MarkTrace("kx-map-end");
 }
 

@@ -22,6 +22,47 @@ void FakeClock::SleepOneTick() {
   for (auto& hook : onTick) hook(totalTicks);
 }
 
+platform::Wake FakeClock::SleepUntilTickOr(const platform::SleepWatch& watch) {
+  platform::Platform& sys = platform::Sys();
+  auto keyWaits = [&] { return watch.console && sys.console->KeyWatch().ready; };
+  auto incoming = [&] {
+    int count = 0;
+    std::uint16_t errors = 0;
+    if (sys.serial->InQueued(watch.port, count, errors) != platform::kSerialOk) return 0;
+    return count + (errors != 0 ? 1 : 0);
+  };
+  auto waiting = [&] {
+    int count = 0;
+    return sys.serial->OutQueued(watch.port, count) == platform::kSerialOk ? count : -1;
+  };
+  const bool watching = watch.console || watch.port > 0;
+  if (keyWaits()) {
+    earlyWakes++;
+    return platform::Wake::kConsole;
+  }
+  if (watching && !duringTick.empty() && duringTickRan_ != totalTicks) {
+    duringTickRan_ = totalTicks;
+    const int inBefore = watch.port > 0 ? incoming() : 0;
+    const int outBefore = watch.port > 0 ? waiting() : 0;
+    for (auto& hook : duringTick) hook(totalTicks);
+    if (keyWaits()) {
+      earlyWakes++;
+      return platform::Wake::kConsole;
+    }
+    if (watch.port > 0) {
+      const int outAfter = waiting();
+      const bool drained = watch.mostWaiting >= 0 && outAfter >= 0 && outAfter < outBefore &&
+                           outAfter <= watch.mostWaiting;
+      if (incoming() > inBefore || drained) {
+        earlyWakes++;
+        return platform::Wake::kLine;
+      }
+    }
+  }
+  SleepOneTick();
+  return platform::Wake::kTick;
+}
+
 int FakeConsole::ReadKey() {
   if (keys.empty()) {
     lost = true;
@@ -141,11 +182,21 @@ int FakeSerial::Close(int p) {
   return platform::kSerialOk;
 }
 
+platform::WaitWatch FakeSerial::LineWatch(int p, int) {
+  platform::WaitWatch watch;
+  watch.input = p == port && open;
+  return watch;
+}
+
 void FakeSerial::Tick() {
-  if (!open) return;
-  int fromDriver = std::min(drainPerTick, kernelQueued);
+  Drain(drainPerTick);
+}
+
+void FakeSerial::Drain(int bytes) {
+  if (!open || bytes <= 0) return;
+  int fromDriver = std::min(bytes, kernelQueued);
   kernelQueued -= fromDriver;
-  std::size_t n = static_cast<std::size_t>(drainPerTick - fromDriver);
+  std::size_t n = static_cast<std::size_t>(bytes - fromDriver);
   if (n > queued.size()) n = queued.size();
   sent += queued.substr(0, n);
   queued.erase(0, n);

@@ -25,6 +25,11 @@ class FakeClock : public platform::Clock {
  public:
   std::uint32_t BiosTicks() override { return ticks; }
   void SleepOneTick() override;
+  // Sleeps the tick, unless what the sleep watches has news in the middle of it: a key waiting
+  // at a watched console, or what the duringTick hooks bring on the watched line (a byte or a
+  // line error, or the output drained to what the sleep waits for). The sleep then ends at once
+  // and the tick count stays.
+  platform::Wake SleepUntilTickOr(const platform::SleepWatch& watch) override;
   std::int64_t CalendarSeconds() override { return startSeconds + totalTicks * 10 / 182; }
   platform::CivilDate Today() override { return today; }
   platform::CivilTime TimeOfDayNow() override { return timeOfDay; }
@@ -37,6 +42,13 @@ class FakeClock : public platform::Clock {
   int sleeps = 0;
   // Called after every tick slept, with the ticks slept so far; scripts hang their events here.
   std::vector<std::function<void(std::int64_t)>> onTick;
+  // Called once in each tick, at its first sleep that watches anything, with the ticks slept so
+  // far: what happens in the middle of a tick, before it ends.
+  std::vector<std::function<void(std::int64_t)>> duringTick;
+  int earlyWakes = 0;  // sleeps that ended before their tick
+
+ private:
+  std::int64_t duringTickRan_ = -1;
 };
 
 class FakeConsole : public platform::Console {
@@ -51,6 +63,11 @@ class FakeConsole : public platform::Console {
   bool Lost() override { return lost; }
   bool OutputIsTerminal() override { return outputIsTerminal; }
   bool ScanCodeNext() override { return !keys.empty() && (keys.front() & kScanCodeMark); }
+  platform::WaitWatch KeyWatch() override {
+    platform::WaitWatch watch;
+    watch.ready = !keys.empty() && !lost;
+    return watch;
+  }
 
   void Type(const std::string& text) {
     for (unsigned char ch : text) keys.push_back(ch);
@@ -86,10 +103,13 @@ class FakeSerial : public platform::SerialLibrary {
   int SetOption(int port, int option, int value) override;
   int Close(int port) override;
   void Pump() override { pumps++; }
+  // The open port's line is watched for input; its output drains only as the script says.
+  platform::WaitWatch LineWatch(int port, int mostWaiting) override;
 
-  // Moves up to drainPerTick bytes out of the port, the driver's first, then the queue's to the
-  // peer; the fake clock calls it every tick.
+  // Moves up to drainPerTick bytes out of the port (Drain); the fake clock calls it every tick.
   void Tick();
+  // Moves up to `bytes` bytes out of the port, the driver's first, then the queue's to the peer.
+  void Drain(int bytes);
   // The peer types: the bytes arrive in the receive queue, each with the given error bits.
   void PeerTypes(const std::string& text, std::uint16_t errors = 0);
 
