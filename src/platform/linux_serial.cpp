@@ -230,7 +230,10 @@ struct LinuxSerialLibrary::Line {
       std::size_t count = std::min(tx.size(), kWriteSize);
       if (modemLines) {
         int allowance = kernelLimit - KernelQueued();
-        if (allowance <= 0) return;
+        if (allowance <= 0) {
+          refused = false;  // held back by the allowance: the kernel itself has room
+          return;
+        }
         count = std::min(count, static_cast<std::size_t>(allowance));
       }
       unsigned char buffer[kWriteSize];

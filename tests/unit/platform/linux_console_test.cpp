@@ -10,9 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "platform/linux_platform.h"
+#include "support/fake_platform.h"
 #include "support/pty_session.h"
 
 namespace kx::testing {
@@ -87,6 +89,65 @@ TEST_F(LinuxConsolePipes, Utf8ConsoleShowsCodePage437AndPassesEscapes) {
   std::string expected;
   for (int i = 0; i < 3000; ++i) expected += "\u2588";
   EXPECT_EQ(Screen(), expected + "end");
+}
+
+TEST_F(LinuxConsolePipes, GatheredOutputLeavesInOrderBeforeTheDoorWaits) {
+  platform::LinuxConsole console(false);
+  console.Gather("\x1B[2J", 4);
+  console.Gather("map", 3);
+  EXPECT_EQ(Screen(), "");  // held while the door goes on working
+  console.Write("|", 1);
+  EXPECT_EQ(Screen(), "\x1B[2Jmap|");  // a write at once comes after it
+  console.Gather("Command? ", 9);
+  Type("k");
+  EXPECT_EQ(console.ReadKey(), 'k');
+  EXPECT_EQ(Screen(), "Command? ");  // written before the door waited for the key
+
+  // A few KB gathered leave at once, the rest with the next flush, in order.
+  std::string screen;
+  for (int i = 0; i < 60; ++i) {
+    std::string piece(100, static_cast<char>('a' + i % 26));
+    console.Gather(piece.data(), piece.size());
+    screen += piece;
+  }
+  std::string early = Screen();
+  EXPECT_GE(early.size(), 4000u);
+  EXPECT_LT(early.size(), screen.size());
+  console.Flush();
+  EXPECT_EQ(early + Screen(), screen);
+
+  platform::LinuxConsole utf8(true);
+  utf8.Gather("\xC9\xCD", 2);
+  EXPECT_EQ(Screen(), "");
+  utf8.Flush();
+  EXPECT_EQ(Screen(), "\u2554\u2550");
+}
+
+TEST_F(LinuxConsolePipes, ASleepWritesWhatWasGatheredAndWakesForAWaitingKey) {
+  FakePlatform fake;  // the rest of the machine: no line to watch
+  platform::LinuxConsole console(false);
+  platform::Sys().console = &console;
+  platform::LinuxClock clock;
+
+  console.Gather("tick", 4);
+  std::uint32_t start = clock.BiosTicks();
+  EXPECT_EQ(clock.SleepUntilTickOr(platform::SleepWatch{.console = true}), platform::Wake::kTick);
+  EXPECT_NE(clock.BiosTicks(), start);
+  EXPECT_EQ(Screen(), "tick");
+
+  Type("z");
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  ASSERT_EQ(::poll(&in, 1, kWaitMs), 1);
+  EXPECT_EQ(clock.SleepUntilTickOr(platform::SleepWatch{}), platform::Wake::kTick);  // not watched
+  EXPECT_EQ(clock.SleepUntilTickOr(platform::SleepWatch{.console = true}),
+            platform::Wake::kConsole);
+  EXPECT_TRUE(console.KeyWaiting());
+  EXPECT_EQ(clock.SleepUntilTickOr(platform::SleepWatch{.console = true}),
+            platform::Wake::kConsole);  // a key read ahead is a key waiting too
+  EXPECT_EQ(console.ReadKey(), 'z');
+  EndKeys();
+  EXPECT_EQ(console.ReadKey(), platform::kEndOfInput);
+  EXPECT_EQ(clock.SleepUntilTickOr(platform::SleepWatch{.console = true}), platform::Wake::kTick);
 }
 
 TEST_F(LinuxConsolePipes, EachByteIsAKeyAndTheEndOfInputIsNone) {
@@ -357,6 +418,46 @@ TEST(LinuxTerminal, CursorAndFunctionKeysAreExtendedKeysNeverEsc) {
   EXPECT_EQ(door.WaitExit(kWaitMs), 0);
   EXPECT_NE(door.Output().find("<0>^<68><0><27><27><120><122><113>"), std::string::npos)
       << door.Output();
+}
+
+TEST(LinuxTerminal, AnEndRequestEndsASleepAtOnceAndTheSleepsAfterItStillSleep) {
+  // The host's SIGTERM comes 10 ms into a tick's sleep: that sleep ends at once, and those of
+  // the run's ending, with the request's flag still up, sleep their ticks without spinning.
+  PtySession door;
+  ASSERT_TRUE(door.StartFunction([] {
+    platform::UseLinuxPlatform(false);
+    platform::Clock& clock = *platform::Sys().clock;
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGTERM;
+    timer_t timer;
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return 10;
+    clock.SleepOneTick();
+    const std::uint32_t tick = clock.BiosTicks();
+    itimerspec in10ms{};
+    in10ms.it_value.tv_nsec = 10000000;
+    timer_settime(timer, 0, &in10ms, nullptr);
+    if (clock.SleepUntilTickOr(platform::SleepWatch{}) != platform::Wake::kSignal) return 11;
+    if (clock.BiosTicks() != tick) return 12;
+    for (int i = 0; i < 3; ++i)
+      if (clock.SleepUntilTickOr(platform::SleepWatch{}) != platform::Wake::kTick) return 13;
+    return clock.BiosTicks() - tick >= 3 ? 0 : 14;
+  }));
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+}
+
+TEST(LinuxTerminal, WhatTheConsoleGatheredLeavesAtTheEndBeforeALineOnStandardError) {
+  PtySession door;
+  ASSERT_TRUE(door.StartFunction([] {
+    platform::UseLinuxPlatform(false);
+    platform::Sys().console->Gather("[gathered]", 10);
+    platform::Sys().standardError->WriteLine("[error]");
+    platform::Sys().console->Gather("[last]", 6);
+    platform::Sys().process->Exit(3);
+    return 0;
+  }));
+  EXPECT_EQ(door.WaitExit(kWaitMs), 3);
+  EXPECT_NE(door.Output().find("[gathered][error]\r\n[last]"), std::string::npos) << door.Output();
 }
 
 TEST(LinuxTerminal, AKeyWithoutAPcKeyIsNotReportedWaiting) {

@@ -250,6 +250,49 @@ TEST_F(LinuxSerial, PurgedOutputIsNeverSent) {
   EXPECT_EQ(line.Output().find("PURGED"), std::string::npos);
 }
 
+TEST_F(LinuxSerial, ASleepEndsAtOnceForWhatTheLineBrings) {
+  // The line is watched for the caller's keys while the receive queue has room, and for room
+  // in the kernel once the kernel has refused output; a full queue or a dropped line is not
+  // watched at all, so neither can wake a sleep again and again.
+  platform::Sys().serial = &serial;
+  platform::LinuxClock clock;
+  platform::SleepWatch onTheLine{.port = 1, .mostWaiting = 0};
+
+  const std::uint32_t start = clock.BiosTicks();
+  EXPECT_EQ(clock.SleepUntilTickOr(onTheLine), platform::Wake::kTick);
+  EXPECT_NE(clock.BiosTicks(), start);
+  EXPECT_EQ(serial.LineWatch(1, 0).dueNanoseconds, -1);  // a pseudo-terminal has no speed
+
+  ASSERT_TRUE(line.Send("k"));
+  pollfd in{line.Slave(), POLLIN, 0};
+  ASSERT_EQ(::poll(&in, 1, kWaitMs), 1);
+  EXPECT_EQ(clock.SleepUntilTickOr(onTheLine), platform::Wake::kLine);
+  EXPECT_EQ(clock.SleepUntilTickOr(platform::SleepWatch{}), platform::Wake::kTick);
+  EXPECT_EQ(Receive(1), "k");
+
+  std::string block(255, 'x');
+  int count = 0;
+  int sent = 0;
+  for (int i = 0; i < 10000 && count == 0; ++i) {
+    serial.Send(1, 255, block.data(), sent);
+    serial.OutQueued(1, count);
+  }
+  ASSERT_GT(count, 0);
+  EXPECT_TRUE(serial.LineWatch(1, -1).output);
+  for (int i = 0; i < 100; ++i) line.Drain();  // the caller reads all the kernel held
+  EXPECT_EQ(clock.SleepUntilTickOr(onTheLine), platform::Wake::kLine);
+
+  ASSERT_TRUE(line.Send(std::string(200, 'q')));
+  EXPECT_EQ(WaitQueued(128), 128);
+  EXPECT_EQ(serial.LineWatch(1, -1).descriptor, -1);
+  Receive(200);
+
+  line.Close();
+  serial.UartStatus(1);
+  EXPECT_EQ(serial.LineWatch(1, -1).descriptor, -1);
+  EXPECT_EQ(serial.LineWatch(2, -1).descriptor, -1);  // a port not open
+}
+
 TEST_F(LinuxSerial, PurgedInputIsNeverRead) {
   ASSERT_TRUE(line.Send("junk"));
   ASSERT_EQ(WaitQueued(4), 4);

@@ -95,6 +95,45 @@ TEST_F(RemoteInput, KeyIsTakenAtTheNextPoll) {
   EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
 }
 
+TEST_F(RemoteInput, KeyInTheMiddleOfAPollEndsItsWaitAtOnce) {
+  // The poll of tick 300 found nothing; the key comes between ticks 301 and 302 and is taken
+  // then, not at the poll of tick 302.
+  fake.clock.duringTick.push_back([this](std::int64_t tick) {
+    if (tick == 301) fake.serial.PeerTypes("x");
+  });
+  EXPECT_EQ(INPT(), 'x');
+  EXPECT_EQ(fake.clock.sleeps, 301);
+  EXPECT_EQ(fake.clock.earlyWakes, 1);
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+}
+
+TEST_F(RemoteInput, KeysInTheMiddleOfPollsNeverBringTheTimeOutSooner) {
+  // The sysop presses a key that is no ESC in the middle of every 100th tick: each is taken at
+  // once and lost, and the silent caller still times out at the 1091st wait.
+  fake.clock.duringTick.push_back([this](std::int64_t tick) {
+    if (tick % 100 == 51) fake.console.Type("q");
+  });
+  EXPECT_EQ(ExitStatusOf([] { INPT(); }), 0);
+  EXPECT_EQ(fake.clock.sleeps, 1091 * 2);
+  EXPECT_EQ(fake.clock.earlyWakes, 22);  // ticks 51, 151, ... 2151
+  EXPECT_TRUE(fake.console.keys.empty());
+  EXPECT_EQ(LastMessage(fake), "[INPT] Timeout! [10:0/60b0]");
+}
+
+TEST_F(RemoteInput, SysopEscapeInTheMiddleOfAPollEndsTheRunAtOnce) {
+  std::int64_t loggedAt = -1;
+  fake.clock.duringTick.push_back([this](std::int64_t tick) {
+    if (tick == 501) fake.console.Type("\x1B");
+  });
+  fake.clock.onTick.push_back([&](std::int64_t tick) {
+    if (loggedAt < 0 && fake.FileExists("KULVA.ERR")) loggedAt = tick - 1;
+  });
+  EXPECT_EQ(ExitStatusOf([] { INPT(); }), 0);
+  EXPECT_EQ(loggedAt < 0 ? fake.clock.totalTicks : loggedAt, 501);
+  EXPECT_EQ(LastMessage(fake), "Sysop Termination!!");
+  EXPECT_TRUE(Contains(fake.serial.sent, " SYSOP EMERGENCY TERMINATION "));
+}
+
 TEST(RemoteInputFailure, LineFailuresEndTheRunSaved) {
   struct Case {
     const char* name;

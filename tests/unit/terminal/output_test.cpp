@@ -131,6 +131,51 @@ TEST_F(RemoteOutput, HeldTransmitterTimesOutOnceTheQueueIsFull) {
   EXPECT_TRUE(fake.FileExists(kDatabase));
 }
 
+TEST_F(RemoteOutput, ADrainingLineIsRefilledAsSoonAsItHasRoom) {
+  // The device takes 20 bytes in the middle of each tick. OUTPT: 250 wait, and room for 50 + 8
+  // is there in the third tick (190 waiting), where the text goes in, not at the end of its
+  // 6-tick step. OUTclr: 100 wait, and at most 8 are left in the fifth tick.
+  struct Case {
+    int waiting;
+    const char* text;  // null: OUTclr
+    int sleeps;
+  };
+  const std::string text(50, 'x');
+  fake.clock.duringTick.push_back([this](std::int64_t) { fake.serial.Drain(20); });
+  fake.serial.drainPerTick = 0;
+  for (Case c : {Case{250, text.c_str(), 2}, Case{100, nullptr, 4}}) {
+    fake.clock.SleepOneTick();  // each case starts at the beginning of a tick
+    fake.clock.sleeps = 0;
+    fake.serial.queued = std::string(static_cast<std::size_t>(c.waiting), 'o');
+    if (c.text) {
+      OUTPT(c.text);
+      EXPECT_EQ(fake.serial.queued, std::string(190, 'o') + text);
+    } else {
+      OUTclr();
+      EXPECT_EQ(fake.serial.queued, "");
+    }
+    EXPECT_EQ(fake.clock.sleeps, c.sleeps) << c.waiting;
+  }
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+}
+
+TEST_F(RemoteOutput, WakesInTheMiddleOfTicksNeverBringTheGiveUpSooner) {
+  // On a held line the caller types and the sysop presses keys in the middle of ticks: each
+  // wakes the wait and is taken at once, yet the run still ends 2184 ticks after the last byte
+  // went in.
+  fake.serial.drainPerTick = 0;
+  fake.serial.queued = std::string(250, 'o');
+  fake.clock.duringTick.push_back([this](std::int64_t tick) {
+    if (tick % 50 == 10) fake.serial.PeerTypes("k");
+    if (tick % 50 == 30) fake.console.Type("q");
+  });
+  WatchForTheLogEntry();
+  EXPECT_EQ(ExitStatusOf([] { OUTPT(std::string(50, 'x').c_str()); }), 0);
+  EXPECT_EQ(TickOfFailure(), 2 * 2184);
+  EXPECT_GE(fake.clock.earlyWakes, 2 * 2 * 2184 / 50);
+  EXPECT_TRUE(LogHasEntry(fake, "[OUTPT] I/O Timeout! [7:0/0]"));
+}
+
 TEST_F(RemoteOutput, HeldTransmitterTimesOutWhateverTheDriverStillHolds) {
   // The driver's share counts in the 255 bytes that can wait, never beyond them: the queue
   // fills, takes nothing more, and the wait for room ends in the time-out.
