@@ -71,8 +71,10 @@ class SerialLibrary {
   // shows there too) and for output while the device refuses what waits; and, when
   // `mostWaiting` >= 0, the moment by which no more than that many bytes will wait to leave the
   // port (counted as OutQueued counts), where the library can tell it from the line's speed.
-  // Nothing for a port that is not open or has hung up. A backend that cannot tell leaves the
-  // default, which watches nothing: a wait then ends only at its ticks.
+  // Nothing for a port that is not open or has hung up. It moves no bytes; the wait pumps after
+  // every wake. A backend over a socket gives its socket, for input while its receive queue has
+  // room and for output once a send would block. A backend that cannot tell leaves the default,
+  // which watches nothing: a wait then ends only at its ticks.
   virtual WaitWatch LineWatch(int port, int mostWaiting) {
     (void)port;
     (void)mostWaiting;

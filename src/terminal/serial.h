@@ -40,6 +40,7 @@ struct WaitEnds {
 // WaitTicks(n) that ends sooner as `ends` says: true when the n ticks passed, false when it
 // ended sooner.
 bool WaitTicksUnless(int n, const WaitEnds& ends);
+
 // Ticks from `start` to `now`, across midnight when the count went back to 0.
 std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now);
 
