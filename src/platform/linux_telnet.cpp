@@ -233,4 +233,17 @@ void LinuxTelnetLine::Pump() {
   if (socket_ >= 0) PumpLine();
 }
 
+// A sleep wakes for the caller's bytes while the receive queue has room, and for room in the
+// socket while output waits (what waits after a pump is what the socket refused). There is no
+// line speed to reckon with, and a full queue or a dropped connection is not watched, so neither
+// can wake a sleep again and again.
+WaitWatch LinuxTelnetLine::LineWatch(int port, int) {
+  WaitWatch watch;
+  if (!Serves(port) || dropped_ || rx_.size() >= rxCapacity_) return watch;
+  watch.descriptor = socket_;
+  watch.input = true;
+  watch.output = owedIac_ || !tx_.empty();
+  return watch;
+}
+
 }  // namespace kx::platform

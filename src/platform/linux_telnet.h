@@ -34,6 +34,7 @@ class LinuxTelnetLine : public SerialLibrary {
   int SetOption(int port, int option, int value) override;
   int Close(int port) override;
   void Pump() override;
+  WaitWatch LineWatch(int port, int mostWaiting) override;
   const char* LastFailure() override { return failure_; }
 
  private:

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux_platform.h"
+#include "platform/platform.h"
+
 namespace kx::testing {
 namespace {
 
@@ -110,6 +113,23 @@ TEST_F(LinuxTelnet, KeysArriveWithoutTheClientsCommands) {
                              "5\xFF\xFF\r\0x\r\n!"s));
   EXPECT_EQ(Keys(6), "d5\xFF\rx\r");
   EXPECT_EQ(Keys(1), "!");
+}
+
+// A sleeping door wakes for the caller's key at once, not at the next tick; with nothing on the
+// connection it sleeps its tick.
+TEST_F(LinuxTelnet, ASleepEndsAtOnceForTheCallersKey) {
+  platform::SerialLibrary* saved = platform::Sys().serial;
+  platform::Sys().serial = &line;
+  platform::LinuxClock clock;
+  platform::SleepWatch onTheLine{.port = kPort, .mostWaiting = 0};
+  EXPECT_EQ(clock.SleepUntilTickOr(onTheLine), platform::Wake::kTick);
+  EXPECT_EQ(line.LineWatch(kPort, 0).descriptor, connection.host);
+  ASSERT_TRUE(connection.CallerSends("k"));
+  pollfd in{connection.host, POLLIN, 0};
+  ASSERT_EQ(::poll(&in, 1, kWaitMs), 1);
+  EXPECT_EQ(clock.SleepUntilTickOr(onTheLine), platform::Wake::kLine);
+  EXPECT_EQ(Keys(1), "k");
+  platform::Sys().serial = saved;
 }
 
 TEST_F(LinuxTelnet, PurgedInputKeepsANegotiationItCutInTwo) {
