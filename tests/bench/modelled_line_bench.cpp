@@ -69,6 +69,7 @@ SimulatedClock simulatedClock;
 class ModelledLine : public platform::SerialLibrary {
  public:
   int Open(int, int, int) override { return platform::kSerialOk; }
+  int Adopt(int, int, int, int) override { return platform::kSerialNoSuchPort; }
   int SetLine(int, const platform::SerialLineParams&) override { return platform::kSerialOk; }
   int PurgeIn(int) override { return platform::kSerialOk; }
   int PurgeOut(int) override {
@@ -169,6 +170,7 @@ class QuietConsole : public platform::Console {
   }
   bool Lost() override { return false; }
   bool ScanCodeNext() override { return false; }
+  bool OutputIsTerminal() override { return false; }
 };
 
 ModelledLine modelledLine;
@@ -184,8 +186,9 @@ void BM_ScreenOnAModelledLine(benchmark::State& state) {
   const auto screen = static_cast<Screen>(state.range(0));
   const int bps = static_cast<int>(state.range(1));
   platform::Platform saved = platform::Sys();
-  platform::Sys() = platform::Platform{&simulatedClock, &quietConsole, &modelledLine, &files,
-                                       &process,        &random,       &standardError};
+  platform::Sys() =
+      platform::Platform{&simulatedClock, &quietConsole, &modelledLine, &modelledLine,
+                         &files,          &process,      &random,       &standardError};
   for (auto _ : state) {
     ResetRunRecords();
     random.Seed(1991);
