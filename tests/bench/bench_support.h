@@ -6,7 +6,25 @@
 
 #include <string>
 
+#include "platform/console.h"
+
 namespace kx::bench {
+
+// A console that nobody watches: it counts what is written and has no keys.
+class QuietConsole : public platform::Console {
+ public:
+  void Write(const char*, std::size_t length) override { written += length; }
+  bool KeyWaiting() override { return false; }
+  int ReadKey() override { return platform::kEndOfInput; }
+  bool ReadLine(char* line, std::size_t size) override {
+    if (size > 0) line[0] = '\0';
+    return false;
+  }
+  bool Lost() override { return false; }
+  bool OutputIsTerminal() override { return false; }
+  bool ScanCodeNext() override { return false; }
+  std::size_t written = 0;
+};
 
 // The processor time this process has used, user and system, in seconds.
 double ProcessorSeconds();

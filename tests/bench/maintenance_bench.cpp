@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_support.h"
 #include "game/lifecycle.h"
 #include "game/maintenance.h"
 #include "game/state.h"
@@ -24,20 +25,7 @@
 namespace kx {
 namespace {
 
-class QuietConsole : public platform::Console {
- public:
-  void Write(const char*, std::size_t length) override { written += length; }
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return platform::kEndOfInput; }
-  bool ReadLine(char* line, std::size_t size) override {
-    if (size > 0) line[0] = '\0';
-    return false;
-  }
-  bool Lost() override { return false; }
-  bool OutputIsTerminal() override { return false; }
-  bool ScanCodeNext() override { return false; }
-  std::size_t written = 0;
-};
+using bench::QuietConsole;
 
 // No file can be opened, so the log trimming and its failure message cost only the attempt.
 class NoFiles : public platform::FileSystem {

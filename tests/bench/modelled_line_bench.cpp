@@ -159,19 +159,7 @@ class ModelledLine : public platform::SerialLibrary {
   }
 };
 
-class QuietConsole : public platform::Console {
- public:
-  void Write(const char*, std::size_t) override {}
-  bool KeyWaiting() override { return false; }
-  int ReadKey() override { return platform::kEndOfInput; }
-  bool ReadLine(char* line, std::size_t size) override {
-    if (size > 0) line[0] = '\0';
-    return false;
-  }
-  bool Lost() override { return false; }
-  bool ScanCodeNext() override { return false; }
-  bool OutputIsTerminal() override { return false; }
-};
+using bench::QuietConsole;
 
 ModelledLine modelledLine;
 QuietConsole quietConsole;

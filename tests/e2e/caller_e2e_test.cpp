@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/game_files.h"
@@ -51,6 +52,16 @@ class Door : public ::testing::Test {
     ASSERT_TRUE(line.ReadUntil("key to continue...", kWait)) << line.Output();
     ASSERT_TRUE(line.Send(" "));
     ASSERT_TRUE(line.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWait)) << line.Output();
+  }
+  // A caller at the console passes the title, quits at once and passes the exit screen.
+  void PlayAQuickDayAtTheConsole() {
+    for (auto [prompt, reply] : {std::pair{"key to continue...", " "},
+                                 {"Enter option? (CDFHMQRSVW!?) ", "Q"},
+                                 {"Return to BBS? (Yes,[No]) ", "y"},
+                                 {"key to continue...", " "}}) {
+      ASSERT_TRUE(console.ReadUntil(prompt, kWait)) << console.Output();
+      ASSERT_TRUE(console.Send(reply));
+    }
   }
   void Answer(const std::string& prompt, const std::string& reply) {
     ASSERT_TRUE(line.ReadUntil(prompt, kWait)) << line.Output();
@@ -176,14 +187,7 @@ TEST_F(Door, DorinfoCallerOnCom0PlaysAtTheConsole) {
                                    "Dora", "Info", "Town", "1", "10", "40", "-1"},
                                   "\n"));
   ASSERT_TRUE(console.Start(KX_BINARY, {"/drop:dorinfo1.def"}, dir));
-  ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
-  ASSERT_TRUE(console.Send(" "));
-  ASSERT_TRUE(console.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWait)) << console.Output();
-  ASSERT_TRUE(console.Send("Q"));
-  ASSERT_TRUE(console.ReadUntil("Return to BBS? (Yes,[No]) ", kWait)) << console.Output();
-  ASSERT_TRUE(console.Send("y"));
-  ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
-  ASSERT_TRUE(console.Send(" "));
+  PlayAQuickDayAtTheConsole();
   EXPECT_EQ(console.WaitExit(kWait), 0);
   EXPECT_EQ(Read("KULVA.DAT").substr(2480, 10), std::string("Dora Info\0", 10));
 }
@@ -212,14 +216,7 @@ TEST_F(Door, DoorSysCallerOnCom0PlaysAtTheConsole) {
   Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
   Write("door.sys", DoorSysText("COM0:", "0"));
   ASSERT_TRUE(console.Start(KX_BINARY, {"/DROP:DOOR.SYS"}, dir));
-  ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
-  ASSERT_TRUE(console.Send(" "));
-  ASSERT_TRUE(console.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWait)) << console.Output();
-  ASSERT_TRUE(console.Send("Q"));
-  ASSERT_TRUE(console.ReadUntil("Return to BBS? (Yes,[No]) ", kWait)) << console.Output();
-  ASSERT_TRUE(console.Send("y"));
-  ASSERT_TRUE(console.ReadUntil("key to continue...", kWait)) << console.Output();
-  ASSERT_TRUE(console.Send(" "));
+  PlayAQuickDayAtTheConsole();
   EXPECT_EQ(console.WaitExit(kWait), 0);
   EXPECT_EQ(Read("KULVA.DAT").substr(2480, 9), std::string("Dora Sys\0", 9));
   EXPECT_EQ(console.Output().find("Press [ESCAPE] to terminate user."), std::string::npos);
