@@ -18,7 +18,7 @@ When the door ends, the caller is told he is back at the BBS and the connection 
 the caller hangs up during a relayed run, the pseudo-terminal is closed, which the door sees as a
 dropped carrier. Python 3, standard library only.
 
-  python3 bbs_host.py --door /usr/local/bin/kultivax --game /var/lib/kultivax --port 2323
+  python3 bbs_host.py --door /usr/games/kultivax --game /var/lib/kultivax --port 2323
   telnet 127.0.0.1 2323
 """
 
