@@ -66,9 +66,11 @@ int LinuxTelnetLine::Adopt(int port, int descriptor, int rxSize, int txSize) {
 }
 
 void LinuxTelnetLine::PumpLine() {
-  if (!dropped_) Receive();
+  // A read that finds nothing, or the end, already tells whether the connection is there; only
+  // a full receive queue, which leaves the socket unread, needs a look of its own.
+  bool queueFull = !dropped_ && Receive();
   if (!dropped_) Transmit();
-  if (!dropped_) WatchForHangUp();
+  if (!dropped_ && queueFull) WatchForHangUp();
   if (dropped_) {
     // A lost connection reads as a break for as long as it stays lost; nothing can leave.
     errors_ |= kErrBreak;
