@@ -58,14 +58,6 @@ constexpr int kBadSetBit7 = 84;
 constexpr int kBadCtsFlow = 94;
 constexpr int kBadBreak = 104;
 
-// Line status bits: transmit holding register empty, transmitter empty.
-constexpr int kLineHoldingEmpty = 0x20;
-constexpr int kLineTransmitterEmpty = 0x40;
-// Modem status bits.
-constexpr int kModemCts = 0x10;
-constexpr int kModemDsr = 0x20;
-constexpr int kModemRing = 0x40;
-
 // The fewest bytes handed to the kernel at a time, whatever the speed.
 constexpr int kKernelQueueFloor = 16;
 
@@ -293,8 +285,7 @@ struct LinuxSerialLibrary::Line {
   }
 
   int ModemStatus() const {
-    if (!modemLines)
-      return hungUp ? (kModemCts | kModemDsr) : (kModemCarrierDetect | kModemCts | kModemDsr);
+    if (!modemLines) return ModemStatusWithoutModemLines(!hungUp);
     int bits = 0;
     if (hungUp || ::ioctl(fd, TIOCMGET, &bits) != 0) return 0;
     int status = 0;

@@ -15,16 +15,6 @@
 #include "platform/transmit_queue.h"
 
 namespace kx::platform {
-namespace {
-
-// Line status bits: transmit holding register empty, transmitter empty.
-constexpr int kLineHoldingEmpty = 0x20;
-constexpr int kLineTransmitterEmpty = 0x40;
-// Modem status bits the connection keeps up while it lasts, as a pseudo-terminal line does.
-constexpr int kModemCts = 0x10;
-constexpr int kModemDsr = 0x20;
-
-}  // namespace
 
 int LinuxTelnetLine::Failed(int descriptor, int error) {
   std::snprintf(failure_, sizeof failure_, "descriptor %d: %s", descriptor, std::strerror(error));
@@ -207,7 +197,7 @@ int LinuxTelnetLine::UartStatus(int port) {
   if (!Serves(port)) return 0;
   PumpLine();
   int line = Waiting() > 0 ? 0 : kLineHoldingEmpty | kLineTransmitterEmpty;
-  int modem = dropped_ ? (kModemCts | kModemDsr) : (kModemCarrierDetect | kModemCts | kModemDsr);
+  int modem = ModemStatusWithoutModemLines(!dropped_);
   return line * 256 + modem;
 }
 

@@ -24,8 +24,21 @@ constexpr std::uint16_t kErrOverrun = 0x20;
 constexpr std::uint16_t kErrFraming = 0x40;
 constexpr std::uint16_t kErrBreak = 0x80;
 
-// Modem status bit of carrier detect in the low byte of the UART status word.
+// Modem status bits in the low byte of the UART status word.
+constexpr int kModemCts = 0x10;
+constexpr int kModemDsr = 0x20;
+constexpr int kModemRing = 0x40;
 constexpr int kModemCarrierDetect = 0x80;
+
+// Line status bits in its high byte: transmit holding register empty, transmitter empty.
+constexpr int kLineHoldingEmpty = 0x20;
+constexpr int kLineTransmitterEmpty = 0x40;
+
+// The modem status of a line without modem lines (a pseudo-terminal, a socket): CTS and DSR are
+// up for as long as it lasts, and its carrier is that the other side is still there.
+constexpr int ModemStatusWithoutModemLines(bool otherSideThere) {
+  return kModemCts | kModemDsr | (otherSideThere ? kModemCarrierDetect : 0);
+}
 
 // Option number that chooses which lines stay raised at close (bit 0 DTR, bit 1 RTS).
 constexpr int kOptionLinesAtClose = 15;
