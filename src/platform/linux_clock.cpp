@@ -53,10 +53,13 @@ timespec LaterBy(const ClockReading& from, std::int64_t nanoseconds, const times
   return Earlier(at, limit) ? at : limit;
 }
 
-// Sleeps until `until` whatever signals come.
-void SleepUntil(const timespec& until) {
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+// Sleeps until `until` whatever signals come; false when the clock refuses that moment.
+bool SleepUntil(const timespec& until) {
+  int result;
+  do {
+    result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+  } while (result == EINTR);
+  return result == 0;
 }
 
 tm LocalNow() {
@@ -86,16 +89,8 @@ void LinuxClock::SleepOneTick() {
   // Sleep until the next tick begins. A signal only interrupts the sleep, so it goes on; a
   // wake-up time the clock cannot hold, or one it refuses, is slept as one tick's length from
   // now, which reaches the next tick too. The sleep never turns into a spin.
-  ClockReading wake;
-  if (TickStartReading(TickOfReading(ReadMonotonic()) + 1, std::numeric_limits<time_t>::max(),
-                       wake)) {
-    timespec until{static_cast<time_t>(wake.seconds), static_cast<long>(wake.nanoseconds)};
-    int result;
-    do {
-      result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-    } while (result == EINTR);
-    if (result == 0) return;
-  }
+  timespec until;
+  if (NextTickStart(ReadMonotonic(), until) && SleepUntil(until)) return;
   timespec rest{0, static_cast<long>(kTickNanoseconds)};
   while (clock_nanosleep(CLOCK_MONOTONIC, 0, &rest, &rest) == EINTR) {
   }
