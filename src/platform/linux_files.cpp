@@ -161,14 +161,23 @@ int LinuxFileSystem::LockFile(const char* path, bool create) {
   return fd;
 }
 
+namespace {
+
+// flock(2), carried on after an interrupted call; true when it did what was asked.
+bool Flock(int fd, int operation) {
+  int result;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+}  // namespace
+
 LockResult LinuxFileSystem::TryLock(const char* path) {
   int fd = LockFile(path, true);
   if (fd < 0) return LockResult::kFailed;
-  int result;
-  do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return LockResult::kTaken;
+  if (Flock(fd, LOCK_EX | LOCK_NB)) return LockResult::kTaken;
   if (errno == EWOULDBLOCK) return LockResult::kBusy;
   Failed();
   return LockResult::kFailed;
@@ -177,16 +186,12 @@ LockResult LinuxFileSystem::TryLock(const char* path) {
 bool LinuxFileSystem::WaitLock(const char* path) {
   int fd = LockFile(path, true);
   if (fd < 0) return false;
-  int result;
-  do {
-    result = ::flock(fd, LOCK_EX);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 || Failed();
+  return Flock(fd, LOCK_EX) || Failed();
 }
 
 void LinuxFileSystem::Unlock(const char* path) {
   int fd = LockFile(path, false);
-  if (fd >= 0) ::flock(fd, LOCK_UN);
+  if (fd >= 0) Flock(fd, LOCK_UN);
 }
 
 }  // namespace kx::platform
