@@ -2,6 +2,7 @@
 #include "session/line_reader.h"
 
 #include <cstring>
+#include <limits>
 
 namespace kx {
 namespace {
@@ -42,6 +43,28 @@ bool ReadSign(const char*& text) {
   bool negative = *text == '-';
   if (*text == '-' || *text == '+') ++text;
   return negative;
+}
+
+// A decimal number with an optional sign after the white space at the start of `text`, into a
+// signed `Number`; one beyond its range gives the nearest end of the range.
+template <typename Number>
+bool ReadSignedDecimal(const char* text, Number& value) {
+  constexpr std::int64_t most = std::numeric_limits<Number>::max();
+  text = SkipWhite(text);
+  bool negative = ReadSign(text);
+  std::int64_t magnitude;
+  if (!ReadMagnitude(text, 10, negative ? most + 1 : most, magnitude)) return false;
+  value = static_cast<Number>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+// The next line read as a decimal number into `value`.
+template <typename Number>
+bool ReadLineAsSignedDecimal(platform::TextFile& file, Number& value) {
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  ReadDecimal(line, value);
+  return true;
 }
 
 }  // namespace
@@ -91,23 +114,11 @@ bool ReadWord(const char* text, char* word, std::size_t size) {
 }
 
 bool ReadDecimal(const char* text, std::int16_t& value) {
-  text = SkipWhite(text);
-  bool negative = ReadSign(text);
-  std::int64_t magnitude;
-  if (!ReadMagnitude(text, 10, negative ? 32768 : 32767, magnitude)) return false;
-  value = static_cast<std::int16_t>(negative ? -magnitude : magnitude);
-  return true;
+  return ReadSignedDecimal(text, value);
 }
 
 bool ReadDecimal(const char* text, std::int32_t& value) {
-  text = SkipWhite(text);
-  bool negative = ReadSign(text);
-  std::int64_t magnitude;
-  if (!ReadMagnitude(text, 10, negative ? std::int64_t{2147483648} : std::int64_t{2147483647},
-                     magnitude))
-    return false;
-  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-  return true;
+  return ReadSignedDecimal(text, value);
 }
 
 bool ReadHex(const char* text, std::uint16_t& value) {
@@ -149,17 +160,11 @@ bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size) {
 }
 
 bool ReadLineAsDecimal(platform::TextFile& file, std::int16_t& value) {
-  char line[kLinePiece];
-  if (!ReadLinePiece(file, line, sizeof line)) return false;
-  ReadDecimal(line, value);
-  return true;
+  return ReadLineAsSignedDecimal(file, value);
 }
 
 bool ReadLineAsDecimal(platform::TextFile& file, std::int32_t& value) {
-  char line[kLinePiece];
-  if (!ReadLinePiece(file, line, sizeof line)) return false;
-  ReadDecimal(line, value);
-  return true;
+  return ReadLineAsSignedDecimal(file, value);
 }
 
 bool ReadLineAsHex(platform::TextFile& file, std::uint16_t& value) {
