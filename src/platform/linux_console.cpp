@@ -234,7 +234,9 @@ bool LinuxConsole::Lost() {
 }
 
 bool LinuxConsole::OutputIsTerminal() {
-  return ::isatty(STDOUT_FILENO) == 1;
+  // Asked at every look for the sysop's key; standard output stays what it was at the start.
+  if (outputIsTerminal_ < 0) outputIsTerminal_ = ::isatty(STDOUT_FILENO) == 1 ? 1 : 0;
+  return outputIsTerminal_ == 1;
 }
 
 }  // namespace kx::platform

@@ -67,6 +67,7 @@ class LinuxConsole : public Console {
   int unread_ = kNoByte;  // the byte after an ESC that began no sequence
   bool skipLineFeed_ = false;
   bool scanCodeNext_ = false;  // keys_ opens with an extended key's scan code
+  int outputIsTerminal_ = -1;  // -1 until standard output is first asked about
 };
 
 class LinuxSerialLibrary : public SerialLibrary {
