@@ -128,6 +128,18 @@ bool ReadWholeFile(int handle, std::uint8_t (&bytes)[kDatabaseSize], char (&reas
   return true;
 }
 
+// What this process may do with KULVA.DAT before it puts a new game in its place: replace the
+// file there, make the first one, or nothing (the file is there and may not be written; the
+// reason is kept).
+enum class GameFileAccess { kWritable, kMissing, kRefused };
+
+GameFileAccess GameFileAccessNow(char (&reason)[kReasonSize]) {
+  platform::FileSystem& files = *platform::Sys().files;
+  if (files.MayWrite(kDatabaseFile)) return GameFileAccess::kWritable;
+  NoteFailure(reason);
+  return files.Missing(kDatabaseFile) ? GameFileAccess::kMissing : GameFileAccess::kRefused;
+}
+
 // Writes the bytes to the copy, flushes them to the disk, puts the copy in the database's place
 // and flushes the directory, so the new game is there after a power cut. A database that this
 // process may not write (the sysop made it read-only) is not replaced behind his back, and the
@@ -135,13 +147,12 @@ bool ReadWholeFile(int handle, std::uint8_t (&bytes)[kDatabaseSize], char (&reas
 // step failed; the database is then as it was.
 bool ReplaceDatabase(const std::uint8_t (&bytes)[kDatabaseSize], char (&reason)[kReasonSize]) {
   platform::FileSystem& files = *platform::Sys().files;
+  GameFileAccess access = GameFileAccessNow(reason);
+  if (access == GameFileAccess::kRefused) return false;
   int bits = -1;  // none for the first save of a game directory
-  if (files.MayWrite(kDatabaseFile)) {
+  if (access == GameFileAccess::kWritable) {
     bits = files.PermissionBits(kDatabaseFile);
     if (bits < 0) return NoteFailure(reason);
-  } else {
-    NoteFailure(reason);
-    if (!files.Missing(kDatabaseFile)) return false;
   }
   int handle = files.Open(kDatabaseCopy, platform::OpenMode::kWrite);
   if (handle < 0) return NoteFailure(reason);
@@ -290,9 +301,7 @@ bool DBcheck() {
     return RefuseUnsaveable("cannot create files in the game directory", reason,
                             "[DBcheck] Cannot create files in the game directory.  Abort.");
   }
-  if (files.MayWrite(kDatabaseFile)) return true;
-  NoteFailure(reason);
-  if (files.Missing(kDatabaseFile)) return true;
+  if (GameFileAccessNow(reason) != GameFileAccess::kRefused) return true;
   char what[kReasonSize];
   std::snprintf(what, sizeof what, "%s is not writable", kDatabaseFile);
   char message[80];
