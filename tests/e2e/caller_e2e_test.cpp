@@ -143,16 +143,18 @@ TEST_F(Door, CallerWhoHangsUpIsLoggedAndHisGameSaved) {
   EXPECT_EQ(game.substr(2480, 12), std::string("Remote Rita\0", 12));
 }
 
-// A DOOR.SYS file of 52 lines for a caller on `port` ("COM1:", "COM0:") at `baud`.
+// A DOOR.SYS file of 52 lines for a caller on `port` ("COM1:", "COM0:") at `baud`, whose alias
+// "Dora Sys" on line 36 is his player name rather than his real name on line 10.
 std::string DoorSysText(const char* port, const char* baud) {
   std::vector<std::string> lines(52, "0");
   lines[0] = std::string(port);
   lines[1] = std::string(baud);
   lines[3] = std::string("1");
-  lines[9] = std::string("Dora Sys");
+  lines[9] = std::string("Dora Realname");
   lines[18] = std::string("40");
   lines[19] = std::string("GR");
   lines[20] = std::string("24");
+  lines[35] = std::string("Dora Sys");
   return JoinLines(lines, "\n");
 }
 
