@@ -30,9 +30,9 @@ struct DropFileChoice {
 
 // The format of the drop file at `path`, told by the last part of the path without regard to
 // case: CALLINFO.BBS, DOOR32.SYS, DOOR.SYS, and DORINFO.DEF with or without a node before the
-// dot, in digits (DORINFO12.DEF is node 12) or one letter for the nodes from 10 on, as a
-// hexadecimal digit goes on (DORINFOA.DEF is node 10, DORINFOF.DEF node 15, DORINFOZ.DEF node
-// 35). False for every other name.
+// dot, in digits (DORINFO12.DEF is node 12) or as one letter that counts on from 9 as the
+// hexadecimal digits do (DORINFOA.DEF is node 10, DORINFOF.DEF node 15, DORINFOZ.DEF node 35).
+// False for every other name.
 bool ChooseDropFormat(const char* path, DropFileChoice& choice);
 
 // The format of a drop file whose name tells none, told by its first two line pieces (the line
