@@ -15,8 +15,8 @@ constexpr std::int16_t kCommLocal = 0;
 constexpr std::int16_t kCommSerial = 1;
 constexpr std::int16_t kCommTelnet = 2;
 
-// The file gives no screen length; every terminal of a telnet caller has 24 lines or more.
-constexpr std::int16_t kScreenLines = 24;
+// The file gives no screen length; every terminal of a telnet caller has 24 rows or more.
+constexpr std::int16_t kScreenRows = 24;
 
 // The port word of a handed-over line: no COMn is involved, so it names the host's node, which
 // is what a sysop looks up on his host ("NOD3", "N12", "N255"); without a node, the kind of
@@ -61,7 +61,8 @@ void ReadDoor32Sys(platform::TextFile& file, CallerInfo& c) {
   std::int32_t handle = kNoLineHandle;
   char realName[sizeof c.callerName] = "";
   char alias[sizeof c.callerName] = "";
-  c.screenLines = kScreenLines;
+  c.screenLines = kScreenRows;
+  c.screenMeasure = ScreenMeasure::kTerminalRows;
   ReadLineAsDecimal(file, commType) && ReadLineAsDecimal(file, handle) && ReadBaudLine(file, c) &&
       SkipLines(file, 2) && ReadLineAsName(file, realName, sizeof realName) &&
       ReadLineAsName(file, alias, sizeof alias) && SkipLine(file) &&

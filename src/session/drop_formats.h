@@ -25,12 +25,20 @@ void ReadDorinfoDef(platform::TextFile& file, CallerInfo& caller);
 struct DropFileChoice {
   DropFormat format;
   DropReader read;
-  std::int16_t nameNode;  // the node digits of the name (DORINFO3.DEF is node 3), else 0
+  std::int16_t nameNode;  // the node of the name (DORINFO3.DEF is node 3), else 0
 };
 
 // The format of the drop file at `path`, told by the last part of the path without regard to
-// case: DOOR32.SYS, DOOR.SYS, DORINFO.DEF with or without node digits before the dot, and
-// CALLINFO.BBS for every other name.
-DropFileChoice ChooseDropFormat(const char* path);
+// case: CALLINFO.BBS, DOOR32.SYS, DOOR.SYS, and DORINFO.DEF with or without a node before the
+// dot, in digits (DORINFO12.DEF is node 12) or as one letter that counts on from 9 as the
+// hexadecimal digits do (DORINFOA.DEF is node 10, DORINFOF.DEF node 15, DORINFOZ.DEF node 35).
+// False for every other name.
+bool ChooseDropFormat(const char* path, DropFileChoice& choice);
+
+// The format of a drop file whose name tells none, told by its first two line pieces (the line
+// ends kept): a DOOR32.SYS begins with its comm type 0 to 2 and a handle, each a line holding a
+// number alone; a DOOR.SYS with its port "COMn:" (or "COMn"); a CALLINFO.BBS with a name and a
+// speed index. False when the lines are none of these.
+bool RecognizeDropFormat(const char* line1, const char* line2, DropFileChoice& choice);
 
 }  // namespace kx

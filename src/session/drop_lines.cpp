@@ -18,6 +18,18 @@ void Append(char* name, std::size_t size, std::size_t& length, const char* text)
   name[length] = '\0';
 }
 
+// `text` without the blanks before and after it: its first character and its length.
+const char* Trimmed(const char* text, std::size_t& length) {
+  while (*text == ' ') ++text;
+  length = std::strlen(text);
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return text;
+}
+
+char Lower(char ch) {
+  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
 }  // namespace
 
 bool SkipLines(platform::TextFile& file, int count) {
@@ -46,6 +58,17 @@ bool ReadAnsiNumberLine(platform::TextFile& file, bool& ansi) {
   if (!ReadLinePiece(file, line, sizeof line)) return false;
   std::int16_t graphics = 0;
   if (ReadDecimal(line, graphics)) ansi = graphics >= 1;
+  return true;
+}
+
+bool NamesAlike(const char* first, const char* last) {
+  std::size_t firstLength = 0;
+  std::size_t lastLength = 0;
+  first = Trimmed(first, firstLength);
+  last = Trimmed(last, lastLength);
+  if (firstLength != lastLength) return false;
+  for (std::size_t i = 0; i < firstLength; ++i)
+    if (Lower(first[i]) != Lower(last[i])) return false;
   return true;
 }
 

@@ -26,6 +26,10 @@ bool ReadBaudLine(platform::TextFile& file, CallerInfo& caller);
 // number leaves `ansi` as it was.
 bool ReadAnsiNumberLine(platform::TextFile& file, bool& ansi);
 
+// True when `first` and `last` hold the same name without regard to case (as players' names
+// are matched) or to the blanks around it.
+bool NamesAlike(const char* first, const char* last);
+
 // The caller's name of `size` bytes from `first` and, when it holds more than blanks, `last`,
 // with one blank between; cut to size - 1 characters.
 void JoinName(char* name, std::size_t size, const char* first, const char* last);

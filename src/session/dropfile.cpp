@@ -27,6 +27,7 @@ void ResetCallerInfo() {
   callerInfo.minutesLeft = 0;
   callerInfo.ansi = true;
   callerInfo.screenLines = 23;
+  callerInfo.screenMeasure = ScreenMeasure::kPageLines;
   callerInfo.remote = false;
   std::strcpy(callerInfo.portName, "COM1");
   callerInfo.portNumber = 0;
@@ -80,18 +81,47 @@ bool DropFileFailed(const char* path) {
   return false;
 }
 
+// The drop file cannot be opened: the reason goes to standard error, the path to the log.
+bool DropFileUnopened(const char* path) {
+  char what[kTextBufferSize];
+  std::snprintf(what, sizeof what, "cannot open the drop file %s", path);
+  TellFailure(what, platform::Sys().files->LastFailure());
+  return DropFileFailed(path);
+}
+
+// The format of the open drop file at `path`: by its name, else by its first two lines, after
+// which the file is opened again at its start. False, with the file closed and the failure
+// told, when neither tells a format the door reads.
+bool ChooseFormat(platform::TextFile& file, const DropPath& path, DropFileChoice& choice) {
+  if (ChooseDropFormat(path, choice)) return true;
+  char line1[kLinePiece] = "";
+  char line2[kLinePiece] = "";
+  ReadLinePiece(file, line1, sizeof line1) && ReadLinePiece(file, line2, sizeof line2);
+  platform::CloseText(file);
+  if (!RecognizeDropFormat(line1, line2, choice)) {
+    char what[sizeof path + 120];
+    std::snprintf(what, sizeof what,
+                  "the drop file %s is in no format the door reads: name it CALLINFO.BBS, "
+                  "DOOR32.SYS, DOOR.SYS or DORINFOn.DEF",
+                  path);
+    TellFailure(what, nullptr);
+    char message[kTextBufferSize];
+    std::snprintf(message, sizeof message, "[BBSread] Unknown drop file format [%s].  Abort.",
+                  path);
+    LogEvent(message);
+    return false;
+  }
+  return platform::OpenText(file, path, platform::OpenMode::kRead) || DropFileUnopened(path);
+}
+
 }  // namespace
 
 bool BBSread() {
   platform::TextFile file;
   DropPath path;
-  if (!OpenDropFile(file, path)) {
-    char what[kTextBufferSize];
-    std::snprintf(what, sizeof what, "cannot open the drop file %s", doorConfig.dropFilePath);
-    TellFailure(what, platform::Sys().files->LastFailure());
-    return DropFileFailed(doorConfig.dropFilePath);
-  }
-  DropFileChoice choice = ChooseDropFormat(path);
+  if (!OpenDropFile(file, path)) return DropFileUnopened(doorConfig.dropFilePath);
+  DropFileChoice choice;
+  if (!ChooseFormat(file, path, choice)) return false;
   CallerInfo& c = callerInfo;
   c.callerName[0] = '\0';  // a file without its name line gives no name
   c.nodeNumber = choice.nameNode;

@@ -17,6 +17,12 @@ constexpr int kNoLineHandle = -1;
 // The port number of a line the BBS hands over: the one line of the run, never a COMn device.
 constexpr std::int16_t kHandedLinePort = 1;
 
+// What the screen length of a drop file counts.
+enum class ScreenMeasure : std::uint8_t {
+  kPageLines,     // CALLINFO.BBS's screen length: a page of a text file shows 3 lines fewer
+  kTerminalRows,  // the rows of the caller's terminal, which a page of a text file fits in
+};
+
 struct CallerInfo {
   char callerName[32];
   // Bits per second as the BBS gave them; a modern host names speeds such as 38400 or 115200,
@@ -25,6 +31,7 @@ struct CallerInfo {
   std::int16_t minutesLeft;
   bool ansi;
   std::int16_t screenLines;
+  ScreenMeasure screenMeasure;
   bool remote;
   char portName[6];
   std::int16_t portNumber;

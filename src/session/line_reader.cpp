@@ -17,6 +17,12 @@ const char* SkipWhite(const char* text) {
   return text;
 }
 
+// The C0 controls, DEL, and 0x9B, which an 8-bit terminal takes for the start of a control
+// sequence (CSI) as it does ESC [.
+bool IsNameControl(unsigned char ch) {
+  return ch < 0x20 || ch == 0x7F || ch == 0x9B;
+}
+
 // The value of a digit in base 10 or 16, or -1 when `ch` is not one.
 int DigitValue(char ch, int base) {
   int digit = -1;
@@ -91,7 +97,7 @@ void CopyNameLine(char* field, std::size_t size, const char* line) {
   std::size_t length = 0;
   for (std::size_t i = 0; i + 1 < kLinePiece && line[i] != '\n'; ++i) {
     unsigned char ch = static_cast<unsigned char>(line[i]);
-    if (ch < 0x20 || ch == 0x7F) continue;
+    if (IsNameControl(ch)) continue;
     if (length + 1 < size) field[length++] = static_cast<char>(ch);
   }
   field[length] = '\0';

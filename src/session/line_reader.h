@@ -22,8 +22,9 @@ bool ReadLinePiece(platform::TextFile& file, char* line, std::size_t size);
 // at the end of the file; a line that does not hold the value leaves the field as it was.
 bool SkipLine(platform::TextFile& file);
 bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size);
-// A whole line as a name that other callers will see: control characters (0x00 to 0x1F and
-// DEL) are left out as it is read, then the rest is cut to size - 1 characters.
+// A whole line as a name that other callers will see: control characters (0x00 to 0x1F, DEL,
+// and 0x9B, an 8-bit terminal's CSI) are left out as it is read, then the rest is cut to
+// size - 1 characters.
 bool ReadLineAsName(platform::TextFile& file, char* field, std::size_t size);
 bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size);
 bool ReadLineAsDecimal(platform::TextFile& file, std::int16_t& value);
@@ -35,7 +36,8 @@ bool ReadLineAsHex(platform::TextFile& file, std::uint16_t& value);
 void CopyWholeLine(char* field, std::size_t size, const char* line);
 
 // Copies `line` up to its line end into `field` of `size` bytes without its control characters
-// (NUL bytes included), cut to size - 1 characters. `line` is a piece of kLinePiece bytes.
+// (those of ReadLineAsName, NUL bytes included), cut to size - 1 characters. `line` is a piece of
+// kLinePiece bytes.
 void CopyNameLine(char* field, std::size_t size, const char* line);
 
 // True when `text` holds a character other than a blank.

@@ -30,9 +30,24 @@ void BuildFileName(char (&name)[kFileNameSize], const char* fileName, int comple
     std::snprintf(name, sizeof name, "%s%s", fileName, ansiExt ? ".SCR" : ".BBS");
 }
 
-int LinesPerPage() {
-  int lines = callerInfo.screenLines - 3;
-  return lines > 0 ? lines : 1;  // a screen length of 3 or less still shows the file
+// The rows of a page besides the file's lines on a terminal of known rows: the row that the
+// last line's end leaves the cursor on and the row of "More?" or of the any-key pause below it,
+// the page number and the blank row after it, and the row that a plain caller's form feed and
+// line end pass over.
+int RowsBesideTheLines(bool numbered) {
+  int rows = 2;
+  if (numbered) rows += 2;
+  if (!callerInfo.ansi) rows += 1;
+  return rows;
+}
+
+// The file's lines on a page: CALLINFO.BBS's screen length less 3, or as many as fit in the rows
+// of a caller's terminal with the rest of the page.
+int LinesPerPage(bool numbered) {
+  int lines = callerInfo.screenMeasure == ScreenMeasure::kTerminalRows
+                  ? callerInfo.screenLines - RowsBesideTheLines(numbered)
+                  : callerInfo.screenLines - 3;
+  return lines > 0 ? lines : 1;  // a screen too short for a page still shows the file
 }
 
 // Sends one page; false when the file ended on it.
@@ -45,7 +60,7 @@ bool ShowPage(platform::TextFile& file, bool numbered, int& page) {
     OUTPT(TextBuffer);
     AnsiReset();
   }
-  for (int shown = 0; shown < LinesPerPage(); ++shown) {
+  for (int shown = 0, most = LinesPerPage(numbered); shown < most; ++shown) {
     if (!platform::ReadTextLine(file, TextBuffer, kPieceSize)) return false;
     std::size_t length = std::strlen(TextBuffer);
     if (length > 0 && TextBuffer[length - 1] == '\n') {

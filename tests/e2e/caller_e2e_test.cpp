@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -143,16 +144,18 @@ TEST_F(Door, CallerWhoHangsUpIsLoggedAndHisGameSaved) {
   EXPECT_EQ(game.substr(2480, 12), std::string("Remote Rita\0", 12));
 }
 
-// A DOOR.SYS file of 52 lines for a caller on `port` ("COM1:", "COM0:") at `baud`.
+// A DOOR.SYS file of 52 lines for a caller on `port` ("COM1:", "COM0:") at `baud`, whose alias
+// "Dora Sys" on line 36 is his player name rather than his real name on line 10.
 std::string DoorSysText(const char* port, const char* baud) {
   std::vector<std::string> lines(52, "0");
   lines[0] = std::string(port);
   lines[1] = std::string(baud);
   lines[3] = std::string("1");
-  lines[9] = std::string("Dora Sys");
+  lines[9] = std::string("Dora Realname");
   lines[18] = std::string("40");
   lines[19] = std::string("GR");
   lines[20] = std::string("24");
+  lines[35] = std::string("Dora Sys");
   return JoinLines(lines, "\n");
 }
 
@@ -209,6 +212,42 @@ TEST_F(Door, DorinfoCallerOnCom1PlaysOnTheSerialLine) {
   EXPECT_EQ(Read("KULVA.DAT").substr(2480, 10), std::string("Dora Line\0", 10));
   EXPECT_NE(Read("KULVA.ERR").find("\r\nDora Line [COM1 19200 "), std::string::npos)
       << Read("KULVA.ERR");
+}
+
+// Node 10 of a host that names its DORINFO files by a letter: "dorinfoa.def" is a DORINFO1.DEF,
+// whose caller, written "Bob" on both name lines, plays as "Bob"; his help pages, numbered, fit
+// the 24 rows the door takes for his terminal, the "More?" question on the last of them.
+TEST_F(Door, DorinfoOfNode10NamedByALetter) {
+  Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
+  Write("dorinfoa.def", JoinLines({"E2E Test BBS", "SYSOP", "SAM", "COM1", "19200 BAUD,N,8,1", "0",
+                                   "Bob", "Bob", "Town", "1", "10", "40", "-1"},
+                                  "\n"));
+  std::vector<std::string> help;
+  for (int i = 1; i <= 60; ++i) help.push_back("help line " + std::to_string(i));
+  Write("KULVA.HLP", JoinLines(help));
+  ASSERT_TRUE(line.Open(dir, 1));
+  ASSERT_TRUE(console.Start(KX_BINARY, {"/DROP:DORINFOA.DEF"}, dir));
+  ReachTheMenu();
+  std::size_t before = line.Output().size();
+  ASSERT_TRUE(line.Send("H"));
+  ASSERT_TRUE(line.ReadUntil(" [C]ontinue [S]top ", kWait)) << line.Output();
+  std::string page = line.Output().substr(before);
+  std::size_t top = page.find("\x1b[2J\x1b[H");
+  ASSERT_NE(top, std::string::npos) << page;
+  std::size_t question = page.find("More?", top);
+  ASSERT_NE(question, std::string::npos) << page;
+  page = page.substr(top, question - top);
+  EXPECT_NE(page.find("Page 1\n\r\n\r"), std::string::npos) << page;
+  EXPECT_NE(page.find("help line 20\n\r"), std::string::npos) << page;
+  EXPECT_EQ(page.find("help line 21"), std::string::npos) << page;
+  EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 23) << page;  // the question on row 24
+  ASSERT_TRUE(line.Send("S"));
+  Answer("Enter option? (CDFHMQRSVW!?) ", "Q");
+  Answer("Return to BBS? (Yes,[No]) ", "y");
+  Answer("key to continue...", " ");
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  EXPECT_EQ(Read("KULVA.DAT").substr(2480, 4), std::string("Bob\0", 4));
+  EXPECT_NE(Read("KULVA.ERR").find("\r\nBob [COM1 19200 "), std::string::npos) << Read("KULVA.ERR");
 }
 
 // A DOOR.SYS on COM0: puts the caller at the console, on the door's standard input and output.

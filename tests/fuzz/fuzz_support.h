@@ -63,8 +63,8 @@ constexpr std::int16_t kForcedSpeeds[4] = {-1, 0, 1200, 4800};
 // Reads the drop file `fileName` made of the input: the first byte picks the forced speed of
 // the configuration, the rest is the file. The read must never overrun a field; it refuses a
 // file without a name and otherwise leaves a caller the rest of the door can serve: a name
-// without control characters, a port word, a speed, and a line whose kind agrees with it.
-// True when a caller was read.
+// without control characters (an 8-bit CSI among them), a port word, a speed, and a line whose
+// kind agrees with it. True when a caller was read.
 inline bool FuzzDropFile(const char* fileName, const std::uint8_t* data, std::size_t size) {
   if (size == 0) return false;
   EnterScratchDirectory(fileName);
@@ -85,7 +85,8 @@ inline bool FuzzDropFile(const char* fileName, const std::uint8_t* data, std::si
   }
   Require(HasNonBlank(c.callerName));
   for (const char* p = c.callerName; *p != '\0'; ++p)
-    Require(static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7F);
+    Require(static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7F &&
+            static_cast<unsigned char>(*p) != 0x9B);
   Require(std::strlen(c.portName) >= 1 && std::strlen(c.portName) <= 4);
   Require(c.baudRate >= 1);
   if (doorConfig.forcedBaud >= 1) Require(c.baudRate == 2400);  // the speed line is unread

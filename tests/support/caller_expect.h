@@ -24,6 +24,7 @@ inline void ExpectCaller(const CallerInfo& want) {
   EXPECT_EQ(got.minutesLeft, want.minutesLeft);
   EXPECT_EQ(got.ansi, want.ansi);
   EXPECT_EQ(got.screenLines, want.screenLines);
+  EXPECT_EQ(got.screenMeasure, want.screenMeasure);
   EXPECT_EQ(got.remote, want.remote);
   EXPECT_STREQ(got.portName, want.portName);
   EXPECT_EQ(got.portNumber, want.portNumber);

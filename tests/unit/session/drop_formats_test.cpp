@@ -42,6 +42,7 @@ Layout Door32() {
   c.baudRate = 38400;
   c.minutesLeft = 45;
   c.screenLines = 24;
+  c.screenMeasure = ScreenMeasure::kTerminalRows;
   c.remote = true;
   std::strcpy(c.portName, "NOD3");
   c.portNumber = kHandedLinePort;
@@ -56,10 +57,11 @@ Layout Door32() {
 
 Layout DoorSys() {
   CallerInfo c = StartUpCaller();
-  std::strcpy(c.callerName, "JOHN CALLER");
+  std::strcpy(c.callerName, "Spore Lord");
   c.baudRate = 19200;
   c.minutesLeft = 45;
   c.screenLines = 24;
+  c.screenMeasure = ScreenMeasure::kTerminalRows;
   c.remote = true;
   std::strcpy(c.portName, "COM1");
   c.portNumber = 1;
@@ -73,6 +75,8 @@ Layout DoorSys() {
   lines[18] = "45";
   lines[19] = "GR";
   lines[20] = "24";
+  lines[34] = "MIRA KOSKINEN";  // the sysop
+  lines[35] = "Spore Lord";
   return {"door.sys", lines, c};
 }
 
@@ -82,6 +86,7 @@ Layout Dorinfo() {
   c.baudRate = 19200;
   c.minutesLeft = 45;
   c.screenLines = 24;
+  c.screenMeasure = ScreenMeasure::kTerminalRows;
   c.remote = true;
   std::strcpy(c.portName, "COM1");
   c.portNumber = 1;
@@ -210,9 +215,17 @@ std::vector<FormatCase> Door32Cases() {
 std::vector<FormatCase> DoorSysCases() {
   const Layout l = DoorSys();
   return {
-      Row("FullFile", l, {}),
+      Row("AliasIsTheName", l, {}),
       CrLf(l),
-      Short("OlderFileOf31Lines", l, 31, {}),
+      Short("OlderFileOf31LinesGivesTheRealName", l, 31, Name("JOHN CALLER")),
+      Short("FileEndingBeforeTheAliasGivesTheRealName", l, 35, Name("JOHN CALLER")),
+      Row("EmptyAliasGivesTheRealName", l, {{36, ""}}, Name("JOHN CALLER")),
+      Row("BlankAliasGivesTheRealName", l, {{36, "  "}}, Name("JOHN CALLER")),
+      Row("ControlCharactersLeftOutOfTheAlias", l,
+          {{36,
+            "\x9b"
+            "2JSpore\a Lord"}},
+          Name("2JSpore Lord")),
       Row("Com0IsTheConsole", l, {{1, "COM0:"}}, Local("COM0")),
       Row("Com2", l, {{1, "COM2:"}},
           [](CallerInfo& c) {
@@ -221,6 +234,8 @@ std::vector<FormatCase> DoorSysCases() {
           }),
       Row("EmptyPortLineKeepsCom1", l, {{1, ""}}),
       Row("SpeedOutsideTheTableIsKept", l, {{2, "38400"}}, Baud(38400)),
+      Row("Speed57600IsKept", l, {{2, "57600"}}, Baud(57600)),
+      Row("Speed115200IsKept", l, {{2, "115200"}}, Baud(115200)),
       Row("Speed0IsUnknown", l, {{2, "0"}}, Baud(2400)),
       Row("NoSpeedIsUnknown", l, {{2, ""}}, Baud(2400)),
       Row("NonGraphicsIsPlain", l, {{20, "NG"}}, Ansi(false)),
@@ -228,17 +243,13 @@ std::vector<FormatCase> DoorSysCases() {
       Row("GraphicsInLowerCase", l, {{20, " gr "}}, Ansi(true)),
       Row("NoGraphicsWordKeepsAnsi", l, {{20, ""}}, Ansi(true)),
       Row("TallScreen", l, {{21, "50"}}, [](CallerInfo& c) { c.screenLines = 50; }),
-      Row("NoScreenLinesKeepsTheStartUpValue", l, {{21, ""}},
-          [](CallerInfo& c) { c.screenLines = 23; }),
-      Row("ControlCharactersLeftOutOfTheName", l, {{10, "\x1b[2JJOHN\x01 CALLER"}},
+      Row("NoScreenLinesIs24Rows", l, {{21, ""}}),
+      Row("ControlCharactersLeftOutOfTheName", l, {{10, "\x1b[2JJOHN\x01 CALLER"}, {36, ""}},
           Name("[2JJOHN CALLER")),
       Row("NoNode", l, {{4, ""}}, [](CallerInfo& c) { c.nodeNumber = 0; }),
       Short("FileEndingAfterTheName", l, 10,
-            [](CallerInfo& c) {
-              c.minutesLeft = 0;
-              c.screenLines = 23;
-            }),
-      Short("FileEndingBeforeTheScreenLines", l, 20, [](CallerInfo& c) { c.screenLines = 23; }),
+            Both(Name("JOHN CALLER"), [](CallerInfo& c) { c.minutesLeft = 0; })),
+      Short("FileEndingBeforeTheScreenLinesIs24Rows", l, 20, Name("JOHN CALLER")),
   };
 }
 
@@ -255,6 +266,11 @@ std::vector<FormatCase> DorinfoCases() {
       Row("NoLastName", l, {{8, ""}}, Name("JOHN")),
       Row("BlankLastName", l, {{8, "   "}}, Name("JOHN")),
       Row("NoFirstName", l, {{7, ""}}, Name("CALLER")),
+      // A host that keeps one user name writes its first word on both lines.
+      Row("LastNameRepeatingTheFirstIsNotRepeated", l, {{7, "Bob"}, {8, "Bob"}}, Name("Bob")),
+      Row("RepeatedNameInAnotherCase", l, {{7, "Bob"}, {8, " BOB"}}, Name("Bob")),
+      Row("LastNameBeginningWithTheFirstIsKept", l, {{7, "Bob"}, {8, "Bobson"}},
+          Name("Bob Bobson")),
       Row("LongNameIsCut", l, {{7, std::string(20, 'A')}, {8, std::string(20, 'B')}},
           Name(std::string(20, 'A') + " " + std::string(10, 'B'))),
       Row("ControlCharactersLeftOutOfTheName", l, {{7, "\x1bJOHN"}, {8, "CAL\x7fLER\x01"}},
@@ -269,6 +285,9 @@ std::vector<FormatCase> DorinfoCases() {
       Short("FileEndingAfterTheLastName", l, 8, [](CallerInfo& c) { c.minutesLeft = 0; }),
       renamed("NameWithoutANodeDigit", "dorinfo.def", 0),
       renamed("NameWithNode4", "DORINFO4.DEF", 4),
+      renamed("NameWithNode10AsALetter", "DORINFOA.DEF", 10),
+      renamed("NameWithNode15AsALetter", "DORINFOF.DEF", 15),
+      renamed("NameWithALowerCaseLetter", "dorinfob.def", 11),
   };
 }
 
@@ -318,7 +337,7 @@ TEST(BBSread, FileWithoutANameIsRefusedInEveryFormat) {
       {Door32(), {{6, "\x1b\x1b"}, {7, "  \t"}}, SIZE_MAX},
       {Door32(), {}, 5},
       {Door32(), {}, 0},
-      {DoorSys(), {{10, ""}}, SIZE_MAX},
+      {DoorSys(), {{10, ""}, {36, ""}}, SIZE_MAX},
       {DoorSys(), {}, 9},
       {Dorinfo(), {{7, ""}, {8, ""}}, SIZE_MAX},
       {Dorinfo(), {{7, " "}, {8, "\x07"}}, SIZE_MAX},
@@ -341,36 +360,126 @@ TEST(BBSread, FileWithoutANameIsRefusedInEveryFormat) {
 }
 
 // The format is told by the file's name alone, without regard to case; the folder plays no part.
+// A DORINFO node is a run of digits or one letter, A for node 10.
 TEST(ChooseDropFormat, TellsTheFormatByTheFileName) {
   struct Name {
     const char* path;
+    bool known;
     DropFormat format;
     std::int16_t node;
   };
   const Name names[] = {
-      {"DOOR32.SYS", DropFormat::kDoor32Sys, 0},
-      {"/bbs/node3/door32.sys", DropFormat::kDoor32Sys, 0},
-      {"Door32.Sys", DropFormat::kDoor32Sys, 0},
-      {"DOOR.SYS", DropFormat::kDoorSys, 0},
-      {"node1/door.sys", DropFormat::kDoorSys, 0},
-      {"DORINFO1.DEF", DropFormat::kDorinfoDef, 1},
-      {"dorinfo.def", DropFormat::kDorinfoDef, 0},
-      {"DorInfo12.def", DropFormat::kDorinfoDef, 12},
-      {"DORINFO99999.DEF", DropFormat::kDorinfoDef, 32767},
-      {"CALLINFO.BBS", DropFormat::kCallinfoBbs, 0},
-      {"DORINFOA.DEF", DropFormat::kCallinfoBbs, 0},
-      {"DOOR32.SYS.OLD", DropFormat::kCallinfoBbs, 0},
-      {"MYDOOR.SYS", DropFormat::kCallinfoBbs, 0},
-      {"DOOR32", DropFormat::kCallinfoBbs, 0},
-      {"/bbs/DOOR.SYS/CALLINFO.BBS", DropFormat::kCallinfoBbs, 0},
-      {"node1/", DropFormat::kCallinfoBbs, 0},
-      {"", DropFormat::kCallinfoBbs, 0},
+      {"DOOR32.SYS", true, DropFormat::kDoor32Sys, 0},
+      {"/bbs/node3/door32.sys", true, DropFormat::kDoor32Sys, 0},
+      {"Door32.Sys", true, DropFormat::kDoor32Sys, 0},
+      {"DOOR.SYS", true, DropFormat::kDoorSys, 0},
+      {"node1/door.sys", true, DropFormat::kDoorSys, 0},
+      {"DORINFO1.DEF", true, DropFormat::kDorinfoDef, 1},
+      {"dorinfo.def", true, DropFormat::kDorinfoDef, 0},
+      {"DorInfo12.def", true, DropFormat::kDorinfoDef, 12},
+      {"DORINFO99999.DEF", true, DropFormat::kDorinfoDef, 32767},
+      {"DORINFOA.DEF", true, DropFormat::kDorinfoDef, 10},
+      {"dorinfoa.def", true, DropFormat::kDorinfoDef, 10},
+      {"DORINFOF.DEF", true, DropFormat::kDorinfoDef, 15},
+      {"dorinfoz.def", true, DropFormat::kDorinfoDef, 35},
+      {"CALLINFO.BBS", true, DropFormat::kCallinfoBbs, 0},
+      {"/bbs/DOOR.SYS/callinfo.bbs", true, DropFormat::kCallinfoBbs, 0},
+      {"DORINFOAB.DEF", false, {}, 0},
+      {"DORINFO1A.DEF", false, {}, 0},
+      {"DORINFO-.DEF", false, {}, 0},
+      {"DOOR32.SYS.OLD", false, {}, 0},
+      {"MYDOOR.SYS", false, {}, 0},
+      {"DOOR32", false, {}, 0},
+      {"NODE1.BBS", false, {}, 0},
+      {"node1/", false, {}, 0},
+      {"", false, {}, 0},
   };
   for (const Name& name : names) {
     SCOPED_TRACE(name.path);
-    DropFileChoice choice = ChooseDropFormat(name.path);
+    DropFileChoice choice{};
+    ASSERT_EQ(ChooseDropFormat(name.path, choice), name.known);
+    if (!name.known) continue;
     EXPECT_EQ(choice.format, name.format);
     EXPECT_EQ(choice.nameNode, name.node);
+  }
+}
+
+// A file whose name tells no format is told by its first two lines, or refused.
+TEST(RecognizeDropFormat, TellsTheFormatByTheFirstLines) {
+  struct Lines {
+    const char* line1;
+    const char* line2;
+    bool known;
+    DropFormat format;
+  };
+  const Lines rows[] = {
+      {"2\n", "7\n", true, DropFormat::kDoor32Sys},
+      {"0\n", "0\n", true, DropFormat::kDoor32Sys},
+      {" 1 \n", "-1\n", true, DropFormat::kDoor32Sys},
+      {"COM1:\n", "38400\n", true, DropFormat::kDoorSys},
+      {"com0:\n", "0\n", true, DropFormat::kDoorSys},
+      {"COM12\n", "19200\n", true, DropFormat::kDoorSys},
+      {"JOHN CALLER\n", "3\n", true, DropFormat::kCallinfoBbs},
+      {"Smith\n", " 7 any\n", true, DropFormat::kCallinfoBbs},
+      // A caller named 3 is no comm type, nor one whose next line holds no handle alone.
+      {"3\n", "4\n", true, DropFormat::kCallinfoBbs},
+      {"2\n", "7 8\n", true, DropFormat::kCallinfoBbs},
+      {"2 x\n", "7\n", true, DropFormat::kCallinfoBbs},
+      // A DORINFO1.DEF: the BBS's name, then the sysop's first name.
+      {"ORVANDE VALLEY BBS\n", "MIRA\n", false, {}},
+      {"COM1: x\n", "MIRA\n", false, {}},
+      {"COM:\n", "MIRA\n", false, {}},
+      {"JOHN CALLER\n", "\n", false, {}},
+      {"JOHN CALLER\n", "", false, {}},
+      {"   \n", "3\n", false, {}},
+      {"", "", false, {}},
+  };
+  for (const Lines& row : rows) {
+    SCOPED_TRACE(std::string(row.line1) + "|" + row.line2);
+    DropFileChoice choice{};
+    ASSERT_EQ(RecognizeDropFormat(row.line1, row.line2, choice), row.known);
+    if (row.known) {
+      EXPECT_EQ(choice.format, row.format);
+    }
+  }
+}
+
+// A drop file under a name that tells no format is read in the format its first lines show;
+// one they show none of is refused, in the log and on standard error.
+TEST(BBSread, ReadsAFileUnderAnotherNameByItsFirstLines) {
+  struct Renamed {
+    Layout layout;
+    const char* fileName;
+    bool read;
+  };
+  const Renamed rows[] = {
+      {Door32(), "node3.drop", true},
+      {DoorSys(), "NODE2.TXT", true},
+      {Dorinfo(), "dorinfo1.txt", false},
+  };
+  for (const Renamed& row : rows) {
+    SCOPED_TRACE(row.fileName);
+    FakePlatform fake;
+    fake.WriteFile(row.fileName, JoinLines(row.layout.lines));
+    std::strcpy(doorConfig.dropFilePath, row.fileName);
+    ASSERT_EQ(BBSread(), row.read);
+    if (row.read) {
+      ExpectCaller(row.layout.result);
+      EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+      EXPECT_EQ(fake.standardError.text, "");
+      continue;
+    }
+    ExpectCaller(StartUpCaller());
+    std::string log = fake.ReadFile("KULVA.ERR");
+    EXPECT_NE(log.find("\r\nUNKNOWN ["), std::string::npos) << log;
+    EXPECT_NE(log.find("[BBSread] Unknown drop file format [" + std::string(row.fileName) +
+                       "].  Abort.\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(fake.standardError.text,
+              "kultivax: the drop file " + std::string(row.fileName) +
+                  " is in no format the door reads: name it CALLINFO.BBS, DOOR32.SYS, "
+                  "DOOR.SYS or DORINFOn.DEF\n");
   }
 }
 

@@ -184,6 +184,12 @@ std::vector<DropCase> DropCases() {
       {"NameKeepsItsThirtyOneCharactersBesideControlCharacters",
        FullWith(1, std::string(8, '\x1b') + name31 + "X"),
        FullResultWith([&](CallerInfo& c) { std::strcpy(c.callerName, name31.c_str()); })},
+      // 0x9B starts a control sequence on an 8-bit terminal, as ESC [ does on any.
+      {"EightBitCsiIsLeftOutOfTheName",
+       FullWith(1,
+                "\x9b"
+                "2J\x9bJOHN CALLER\x9b"),
+       FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, "2JJOHN CALLER"); })},
       {"EightBitLettersStayInTheName", FullWith(1, "J\x94rg M\x81ller"),
        FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, "J\x94rg M\x81ller"); })},
       // Carriage returns alone end no line: the whole file is the name line, without its CRs.
@@ -301,7 +307,8 @@ TEST(BBSread, JunkNeverOverrunsAField) {
     const CallerInfo& c = callerInfo;
     EXPECT_LT(strnlen(c.callerName, sizeof c.callerName), sizeof c.callerName);
     for (const char* p = c.callerName; *p; ++p)
-      EXPECT_FALSE(static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F);
+      EXPECT_FALSE(static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F ||
+                   static_cast<unsigned char>(*p) == 0x9B);
     EXPECT_LE(std::strlen(c.portName), 4u);
     EXPECT_NE(c.portName[0], '\0');
     EXPECT_TRUE(c.baudRate == 300 || c.baudRate == 1200 || c.baudRate == 2400 ||

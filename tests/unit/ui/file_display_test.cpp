@@ -101,6 +101,48 @@ TEST(DISPLAYFILE, ShowsPagesOfTheScreenLengthLessThree) {
   }
 }
 
+// The row of the caller's terminal on which the first question of the display stands, counted
+// from the top row of the first cleared screen.
+int RowOfTheFirstQuestion(const std::string& output, bool ansi) {
+  std::size_t top = ansi ? output.find("\x1b[H") + 3 : output.find('\f') + 1;
+  std::size_t question = output.find(ansi ? "More?" : "MORE?", top);
+  if (question == std::string::npos) question = output.find("Press ", top);
+  int row = 1;
+  for (std::size_t at = top; at < question; ++at) row += output[at] == '\n';
+  return row;
+}
+
+// A drop file that gives the rows of the caller's terminal (or none, and then 24 are taken) gets
+// pages that fill them: from the clearing to the "More?" question the page takes every row and
+// not one more, numbered or not, ANSI or plain, whose form feed and line end take a row.
+TEST(DISPLAYFILE, PagesFitTheRowsOfTheCallersTerminal) {
+  struct Case {
+    int rows;
+    bool ansi;
+    bool numbered;
+    int lines;
+  } cases[] = {
+      {24, true, true, 20}, {24, true, false, 22}, {24, false, true, 19}, {24, false, false, 21},
+      {25, true, true, 21}, {50, false, true, 45}, {5, true, true, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.rows) + (k.ansi ? " ansi" : " plain") +
+                 (k.numbered ? " numbered" : ""));
+    FakePlatform fake;
+    callerInfo.ansi = k.ansi;
+    callerInfo.screenLines = static_cast<std::int16_t>(k.rows);
+    callerInfo.screenMeasure = ScreenMeasure::kTerminalRows;
+    fake.WriteFile("KULVA.HLP", FileOfLines(60));
+    fake.console.Type("S");
+    DISPLAYFILE("KULVA.HLP", 1, 0, k.numbered ? 1 : 0);
+    const std::string& out = fake.console.output;
+    EXPECT_EQ(LinesOn(out), Range(1, k.lines));
+    if (k.lines > 1) {
+      EXPECT_EQ(RowOfTheFirstQuestion(out, k.ansi), k.rows) << out;
+    }
+  }
+}
+
 TEST(DISPLAYFILE, EveryLineEndsInLineFeedAndReturnWhateverTheFileHad) {
   for (const char* lineEnd : {"\r\n", "\n"}) {
     FakePlatform fake;
