@@ -110,10 +110,18 @@ class LinuxSerialLibrary : public SerialLibrary {
   char failure_[96] = "";
 };
 
+// The modem status bits (carrier, ring, DSR, CTS) of the lines TIOCMGET reports.
+int ModemStatusOf(int lines);
+
+// Gives every open serial line back as it is to be left (see linux_serial.cpp); safe inside a
+// signal handler, for the ends of the process that close nothing.
+void GiveBackSerialLines();
+
 class LinuxProcess : public Process {
  public:
   void InstallBreakHandler() override;
   void HandConsoleToCaller() override;
+  void HandBreakToHost() override;
   [[noreturn]] void Exit(int status) override;
   bool HangupSeen() override;
   bool EndRequested() override;
