@@ -26,7 +26,8 @@ void OnHangup(int) {
 }
 
 // The host tells the door to end (a termination request, or an interrupt while the console is
-// the caller's): noted for the game, which ends the run as if the line had dropped, saving.
+// the caller's or no sysop watches it): noted for the game, which ends the run as if the line
+// had dropped, saving.
 void OnEndRequest(int) {
   NoteEndSignal();
 }

@@ -117,9 +117,13 @@ TEST(StdioSwitch, CallerOnStandardStreamsWhateverThePortAndTheHostsInterruptSave
     ASSERT_TRUE(door.Send(" "));
     ASSERT_TRUE(door.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWait)) << door.Output();
     // The caller's Ctrl-C is one of his keys; the deposit at row 2, column 10 is saved.
-    ASSERT_TRUE(door.Send("\x03" "d"));
+    ASSERT_TRUE(
+        door.Send("\x03"
+                  "d"));
     ASSERT_TRUE(door.ReadUntil("Enter ROW? (0..14) ", kWait)) << door.Output();
-    ASSERT_TRUE(door.Send("1\x7F" "2\r"));
+    ASSERT_TRUE(
+        door.Send("1\x7F"
+                  "2\r"));
     ASSERT_TRUE(door.ReadUntil("1\b \b2", kWait)) << door.Output();
     ASSERT_TRUE(door.ReadUntil("Enter COLUMN? (0..40) ", kWait)) << door.Output();
     ASSERT_TRUE(door.Send("10\r"));
