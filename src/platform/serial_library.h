@@ -48,7 +48,7 @@ constexpr int kOptionLinesAtClose = 15;
 constexpr std::int16_t kLineSpeeds[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
 
 struct SerialLineParams {
-  std::int32_t baud;  // 32 bits: the speeds of a modern line go past 32767
+  std::int32_t baud;    // 32 bits: the speeds of a modern line go past 32767
   std::int16_t parity;  // 0 none
   std::int16_t dataBits;
   std::int16_t stopBits;

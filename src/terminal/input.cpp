@@ -198,7 +198,7 @@ void TakeSysopKey() {
 }
 
 unsigned char INPT() {
-  unsigned char key = callerInfo.remote          ? ReadRemoteKey()
+  unsigned char key = callerInfo.remote        ? ReadRemoteKey()
                       : runState.callerOnStdio ? ReadStdioKey()
                                                : ReadLocalKey();
   FilterKey(key);

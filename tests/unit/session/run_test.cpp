@@ -107,9 +107,9 @@ TEST(OpenPort, SetsTheCallersSpeedOrTheNearestListedOne) {
     std::int32_t baud;
     std::int32_t line;
   };
-  for (Row row : {Row{38400, 38400}, Row{57600, 57600}, Row{115200, 115200}, Row{14400, 9600},
-                  Row{7200, 4800}, Row{2400, 2400}, Row{19200, 19200}, Row{100, 110},
-                  Row{1000000, 19200}}) {
+  for (Row row :
+       {Row{38400, 38400}, Row{57600, 57600}, Row{115200, 115200}, Row{14400, 9600},
+        Row{7200, 4800}, Row{2400, 2400}, Row{19200, 19200}, Row{100, 110}, Row{1000000, 19200}}) {
     SCOPED_TRACE(row.baud);
     FakePlatform fake;
     callerInfo.lineKind = LineKind::kSerialDevice;

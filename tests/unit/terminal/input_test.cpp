@@ -312,7 +312,9 @@ TEST_F(StdioInput, GetLineEditsAsTheConsoleDoes) {
     const char* echoed;
   };
   const Case cases[] = {
-      {"1\x7F" "2\r", 72, "2", "1\b \b2\n\r"},
+      {"1\x7F"
+       "2\r",
+       72, "2", "1\b \b2\n\r"},
       {"\n12\b3\n", 72, "13", "12\b \b3\n\r"},
       {"abcd\r", 3, "ab", "ab\n\r"},
       {"\x1B\r", 72, "\x1B", "\n\r"},
