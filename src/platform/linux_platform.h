@@ -103,7 +103,8 @@ class LinuxSerialLibrary : public SerialLibrary {
   Line* Find(int port);
   // Notes why the device at `path` could not be opened (the errno `error`); returns the status.
   int OpenFailed(const char* path, int error);
-  // Sets up the line of `port` on its open descriptor (raw, HUPCL, modem lines) and keeps it.
+  // Sets up the line of `port` on its open descriptor (raw, HUPCL unless the host handed it over,
+  // modem lines), keeps it, and notes how it is to be given back.
   int StartLine(int port, std::unique_ptr<Line> line, const char* path, int rxSize, int txSize);
 
   std::array<std::unique_ptr<Line>, kMaxPorts> lines_;
