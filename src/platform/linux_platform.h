@@ -103,17 +103,26 @@ class LinuxSerialLibrary : public SerialLibrary {
   Line* Find(int port);
   // Notes why the device at `path` could not be opened (the errno `error`); returns the status.
   int OpenFailed(const char* path, int error);
-  // Sets up the line of `port` on its open descriptor (raw, HUPCL, modem lines) and keeps it.
+  // Sets up the line of `port` on its open descriptor (raw, HUPCL unless the host handed it over,
+  // modem lines), keeps it, and notes how it is to be given back.
   int StartLine(int port, std::unique_ptr<Line> line, const char* path, int rxSize, int txSize);
 
   std::array<std::unique_ptr<Line>, kMaxPorts> lines_;
   char failure_[96] = "";
 };
 
+// The modem status bits (carrier, ring, DSR, CTS) of the lines TIOCMGET reports.
+int ModemStatusOf(int lines);
+
+// Gives every open serial line back as it is to be left (see linux_serial.cpp); safe inside a
+// signal handler, for the ends of the process that close nothing.
+void GiveBackSerialLines();
+
 class LinuxProcess : public Process {
  public:
   void InstallBreakHandler() override;
   void HandConsoleToCaller() override;
+  void HandBreakToHost() override;
   [[noreturn]] void Exit(int status) override;
   bool HangupSeen() override;
   bool EndRequested() override;

@@ -13,8 +13,9 @@ namespace kx::platform {
 namespace {
 
 // The sysop's break, Ctrl-C and Ctrl-\ (the Ctrl-Break of a PC keyboard): the run ends at once,
-// nothing saved.
+// nothing saved, the caller's line and the terminal given back as they were found.
 void OnBreak(int) {
+  GiveBackSerialLines();
   RestoreTerminal();
   _exit(0);
 }
@@ -25,7 +26,8 @@ void OnHangup(int) {
 }
 
 // The host tells the door to end (a termination request, or an interrupt while the console is
-// the caller's): noted for the game, which ends the run as if the line had dropped, saving.
+// the caller's or no sysop watches it): noted for the game, which ends the run as if the line
+// had dropped, saving.
 void OnEndRequest(int) {
   NoteEndSignal();
 }
@@ -55,12 +57,17 @@ void LinuxProcess::InstallBreakHandler() {
 
 void LinuxProcess::HandConsoleToCaller() {
   TakeBreakKeysAsKeys();
+  HandBreakToHost();
+}
+
+void LinuxProcess::HandBreakToHost() {
   Handle(SIGINT, OnEndRequest, 0);
   Handle(SIGQUIT, OnEndRequest, 0);
 }
 
 void LinuxProcess::Exit(int status) {
   Sys().console->Flush();  // what the console gathered leaves before the terminal is put back
+  GiveBackSerialLines();   // a line still open is left as found, whatever ended the run
   RestoreTerminal();
   std::exit(status);
 }

@@ -23,8 +23,10 @@
 // still open", and what the kernel holds for it has already reached the other side.
 //
 // A line the BBS host opened and handed over (its descriptor) is served as a device the layer
-// opened, except that the descriptor stays the host's: it is made non-blocking while the door
-// serves it and given back at close with its flags and settings as they were found, never closed.
+// opened, except that the descriptor stays the host's: it keeps the speed, flow control and HUPCL
+// the host set, is made raw and non-blocking while the door serves it, and is given back with its
+// flags and settings as they were found (at close, and when the process ends without closing
+// it), never closed; its modem lines are never lowered.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -76,13 +79,19 @@ struct Speed {
   speed_t code;
 };
 
-constexpr Speed kListedSpeeds[] = {{110, B110},   {150, B150},   {300, B300},
-                                   {600, B600},   {1200, B1200}, {2400, B2400},
-                                   {4800, B4800}, {9600, B9600}, {19200, B19200}};
-constexpr Speed kOtherSpeeds[] = {{38400, B38400}, {57600, B57600}, {115200, B115200}};
+// Every speed the system can set a line to.
+constexpr Speed kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000}};
 
-bool ListedSpeed(int baud, speed_t& code) {
-  for (const Speed& s : kListedSpeeds) {
+bool SpeedCode(int baud, speed_t& code) {
+  for (const Speed& s : kSpeeds) {
     if (s.baud == baud) {
       code = s.code;
       return true;
@@ -91,11 +100,9 @@ bool ListedSpeed(int baud, speed_t& code) {
   return false;
 }
 
-// The bits per second of a termios speed, for one the sysop may have set before us.
+// The bits per second of a termios speed, for one the sysop or the host set before us.
 int BaudOf(speed_t code) {
-  for (const Speed& s : kListedSpeeds)
-    if (s.code == code) return s.baud;
-  for (const Speed& s : kOtherSpeeds)
+  for (const Speed& s : kSpeeds)
     if (s.code == code) return s.baud;
   return 38400;
 }
@@ -122,7 +129,50 @@ bool IsFlag(std::int16_t value) {
   return value == 0 || value == 1;
 }
 
+// What each open line is given back as when the process ends without closing it (the sysop's
+// break, an end at once): a handed line's settings and file status flags as the host left them,
+// a device opened here its settings as found, with HUPCL as the door last chose. Plain records
+// with a flag, so a signal handler may read them.
+struct GiveBack {
+  volatile std::sig_atomic_t kept = 0;
+  int fd = -1;
+  termios settings{};
+  int flags = -1;  // a handed descriptor's flags; -1 for a device opened here
+};
+
+GiveBack giveBacks[LinuxSerialLibrary::kMaxPorts];
+
+void KeepForGiveBack(int port, int fd, const termios& settings, int flags) {
+  GiveBack& back = giveBacks[port - 1];
+  back.kept = 0;
+  back.fd = fd;
+  back.settings = settings;
+  back.flags = flags;
+  back.kept = 1;
+}
+
+void ForgetGiveBack(int port) {
+  giveBacks[port - 1].kept = 0;
+}
+
 }  // namespace
+
+int ModemStatusOf(int lines) {
+  int status = 0;
+  if (lines & TIOCM_CAR) status |= kModemCarrierDetect;
+  if (lines & TIOCM_RNG) status |= kModemRing;
+  if (lines & TIOCM_DSR) status |= kModemDsr;
+  if (lines & TIOCM_CTS) status |= kModemCts;
+  return status;
+}
+
+void GiveBackSerialLines() {
+  for (GiveBack& back : giveBacks) {
+    if (!back.kept) continue;
+    ::tcsetattr(back.fd, TCSANOW, &back.settings);
+    if (back.flags >= 0) ::fcntl(back.fd, F_SETFL, back.flags);
+  }
+}
 
 struct LinuxSerialLibrary::Line {
   int fd = -1;
@@ -288,12 +338,7 @@ struct LinuxSerialLibrary::Line {
     if (!modemLines) return ModemStatusWithoutModemLines(!hungUp);
     int bits = 0;
     if (hungUp || ::ioctl(fd, TIOCMGET, &bits) != 0) return 0;
-    int status = 0;
-    if (bits & TIOCM_CAR) status |= kModemCarrierDetect;
-    if (bits & TIOCM_RNG) status |= kModemRing;
-    if (bits & TIOCM_DSR) status |= kModemDsr;
-    if (bits & TIOCM_CTS) status |= kModemCts;
-    return status;
+    return ModemStatusOf(bits);
   }
 
   // The kernel's share of the transmit queue; a hung-up line sends nothing, so it holds none.
@@ -306,7 +351,9 @@ struct LinuxSerialLibrary::Line {
   }
 
   // HUPCL drops DTR and RTS when the device is closed; it is cleared when either is to stay up.
+  // A handed line is never closed here: its HUPCL stays as the host set it.
   void ApplyHangUpOnClose(termios& t) const {
+    if (handed) return;
     if (linesAtClose == 0)
       t.c_cflag |= HUPCL;
     else
@@ -382,6 +429,9 @@ int LinuxSerialLibrary::StartLine(int port, std::unique_ptr<Line> line, const ch
   line->kernelLimit = KernelQueueLimit(line->baud);
   line->rxCapacity = static_cast<std::size_t>(std::max(rxSize, 1));
   line->txCapacity = static_cast<std::size_t>(std::max(txSize - 1, 1));
+  termios giveBack = line->found;
+  line->ApplyHangUpOnClose(giveBack);
+  KeepForGiveBack(port, line->fd, giveBack, line->handed ? line->foundFlags : -1);
   lines_[static_cast<std::size_t>(port - 1)] = std::move(line);
   return kSerialOk;
 }
@@ -391,7 +441,7 @@ int LinuxSerialLibrary::SetLine(int port, const SerialLineParams& params) {
   if (!line) return kSerialNotOpen;
   line->Pump();
   speed_t speed;
-  if (!ListedSpeed(params.baud, speed)) return kBadBaud;
+  if (!SpeedCode(params.baud, speed)) return kBadBaud;
   if (params.parity < 0 || params.parity > 2) return kBadParity;
   if (params.dataBits < 5 || params.dataBits > 8) return kBadDataBits;
   if (params.stopBits != 1 && params.stopBits != 2) return kBadStopBits;
@@ -517,12 +567,16 @@ int LinuxSerialLibrary::SetOption(int port, int option, int value) {
   line->Pump();
   if (option != kOptionLinesAtClose) return kSerialOk;
   line->linesAtClose = value & 3;
+  if (line->handed) return kSerialOk;  // the host's line: the host decides what drops at close
   // Take effect at once, so the lines stay up even if the process ends before closing.
   termios t;
   if (::tcgetattr(line->fd, &t) == 0) {
     line->ApplyHangUpOnClose(t);
     ::tcsetattr(line->fd, TCSANOW, &t);
   }
+  termios giveBack = line->found;
+  line->ApplyHangUpOnClose(giveBack);
+  KeepForGiveBack(port, line->fd, giveBack, -1);
   return kSerialOk;
 }
 
@@ -533,7 +587,9 @@ int LinuxSerialLibrary::Close(int port) {
   termios t = line->found;
   line->ApplyHangUpOnClose(t);
   ::tcsetattr(line->fd, TCSANOW, &t);
-  if (line->modemLines && !line->hungUp) {
+  ForgetGiveBack(port);
+  // The host's line keeps its modem lines: the door never lowers them.
+  if (line->modemLines && !line->hungUp && !line->handed) {
     int drop = 0;
     if (!(line->linesAtClose & 1)) drop |= TIOCM_DTR;
     if (!(line->linesAtClose & 2)) drop |= TIOCM_RTS;

@@ -12,7 +12,7 @@ bool HangupSignalled();
 void NoteHangupSignal();
 
 // The door was told to end: a termination request (SIGTERM), or an interrupt (SIGINT, SIGQUIT)
-// while the console carries the caller.
+// while the console carries the caller or no sysop watches it.
 bool EndSignalled();
 void NoteEndSignal();
 

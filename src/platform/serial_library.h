@@ -43,11 +43,12 @@ constexpr int ModemStatusWithoutModemLines(bool otherSideThere) {
 // Option number that chooses which lines stay raised at close (bit 0 DTR, bit 1 RTS).
 constexpr int kOptionLinesAtClose = 15;
 
-// The speeds a line can be set to, in bits per second.
+// The speeds of the library's table, in bits per second: a line can always be set to these. A
+// system may have more (38400, 115200), which SetLine takes too; a speed it has not gives 14.
 constexpr std::int16_t kLineSpeeds[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
 
 struct SerialLineParams {
-  std::int16_t baud;
+  std::int32_t baud;    // 32 bits: the speeds of a modern line go past 32767
   std::int16_t parity;  // 0 none
   std::int16_t dataBits;
   std::int16_t stopBits;

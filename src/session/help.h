@@ -15,10 +15,10 @@ The two modes:
   a caller's run  (the default) the BBS's drop file names the caller and his
                   line: a serial port, or LOCAL for standard input and output
   a sysop's run   (/SYSOP) the sysop plays at the console; no drop file is read
-
 CONFIG     the configuration file, when the first argument is no switch (else
            KULVA.CFG); switches may come in any order and case
 /DROP:PATH the drop file of this run, in place of configuration line 5
+/STDIO     the caller is on standard input and output, whatever the port says
 /SYSOP     the sysop's run            /UTF8      the console shows UTF-8
 /INIT      start a new game           /RECYCLE   end the game, its leader wins
 /UPDATE    take the daily turn now, even when it was taken today

@@ -45,12 +45,13 @@ struct Switches {
   bool report = false;
   bool sysop = false;
   bool update = false;
+  bool stdio = false;  // "/STDIO": the caller is on standard input and output, whatever the port
   const char* dropPath = nullptr;  // "/DROP:<path>": the drop file of this run
 };
 
 // The switches that stand alone; "/DROP:" is followed by its path.
-constexpr const char* kSwitchNames[] = {"/INIT",  "/RECYCLE", "/REPORT",
-                                        "/SYSOP", "/UPDATE",  "/UTF8"};
+constexpr const char* kSwitchNames[] = {"/INIT",   "/RECYCLE", "/REPORT", "/SYSOP",
+                                        "/UPDATE", "/UTF8",    "/STDIO"};
 constexpr char kDropSwitch[] = "/DROP:";
 constexpr std::size_t kDropSwitchLength = sizeof kDropSwitch - 1;
 
@@ -79,6 +80,7 @@ Switches ScanSwitches(int argc, char** argv) {
     if (IsSwitch(argument, "/REPORT")) found.report = true;
     if (IsSwitch(argument, "/SYSOP")) found.sysop = true;
     if (IsSwitch(argument, "/UPDATE")) found.update = true;
+    if (IsSwitch(argument, "/STDIO")) found.stdio = true;
     const char* dropPath = DropSwitchPath(argument);
     if (dropPath && *dropPath != '\0') found.dropPath = dropPath;
   }
@@ -122,10 +124,35 @@ void SetUpSysopMode() {
   CopyName(callerInfo.callerName, doorConfig.sysopName);
 }
 
-void SetUpCallerMode() {
+// "/STDIO": the host relays the caller through standard input and output, whatever port its
+// drop file names (some write COM1 for every caller). He is served at the console as a caller
+// without a port is, but as a caller's line: his keys time out and his allowance ends an idle
+// run (runState.callerOnStdio).
+void ServeCallerOnStdio() {
+  callerInfo.remote = false;
+  callerInfo.lineKind = LineKind::kConsole;
+  callerInfo.lineHandle = kNoLineHandle;
+  callerInfo.portNumber = 0;
+  std::snprintf(callerInfo.portName, sizeof callerInfo.portName, "COM0");
+  runState.callerOnStdio = true;
+}
+
+// The sysop watches a remote run when his status screen is drawn on a terminal.
+bool SysopWatchesConsole() {
+  return StatusScreenShown() && platform::Sys().console->OutputIsTerminal();
+}
+
+void SetUpCallerMode(const Switches& switches) {
   if (!BBSread()) platform::EndProcess(0);
+  if (switches.stdio) ServeCallerOnStdio();
+  platform::Process& process = *platform::Sys().process;
   // A caller at the console: the break is no longer the sysop's, Ctrl-C is one of his keys.
-  if (!callerInfo.remote) platform::Sys().process->HandConsoleToCaller();
+  // Without a sysop at the console an interrupt can only be the host's: it ends the run saved.
+  if (!callerInfo.remote) {
+    process.HandConsoleToCaller();
+  } else if (!SysopWatchesConsole()) {
+    process.HandBreakToHost();
+  }
   runState.secondsAllowed = AllowanceSeconds(doorConfig.doorMinutes, callerInfo.minutesLeft);
   if (doorConfig.options & OPT_LOGCALLS) LogEvent(nullptr);
 }
@@ -358,7 +385,7 @@ void RunDoor(int argc, char** argv) {
   if (switches.sysop) {
     SetUpSysopMode();
   } else {
-    SetUpCallerMode();
+    SetUpCallerMode(switches);
   }
   // A game that could not be saved is not played: the run ends here, before the caller's port
   // is opened or anything is shown, as the other set-up failures end.

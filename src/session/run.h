@@ -15,6 +15,9 @@ struct RunState {
   std::int16_t secondsAllowed;
   bool gameLoaded;  // the game has been read or made; until then nothing may be saved
   bool ending;      // SaveAndExit or SessionEnd has begun: nothing may start the ending again
+  // "/STDIO": the caller at the console is a caller's line, not the BBS machine's keyboard: his
+  // keys time out as a remote caller's do and his allowance ends the run while he is idle.
+  bool callerOnStdio;
 };
 
 extern RunState runState;

@@ -15,6 +15,7 @@
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"
 #include "timekeeping/event_log.h"
+#include "timekeeping/session_clock.h"
 #include "ui/screen_kit.h"
 
 namespace kx {
@@ -33,6 +34,7 @@ constexpr unsigned char kLineFeed = 10;
 constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kEscape = 27;
 constexpr unsigned char kBlank = ' ';
+constexpr unsigned char kDelete = 0x7F;
 
 constexpr const char* kSysopTermination = "Sysop Termination!!";
 
@@ -96,6 +98,67 @@ unsigned char ReadRemoteKey() {
   }
 }
 
+// Sleeps up to n ticks, waking at once for a key at the console, its end or the host's hang-up.
+void WaitForConsoleKey(int n) {
+  platform::Console& console = *Sys().console;
+  const std::uint32_t start = Sys().clock->BiosTicks();
+  for (;;) {
+    CheckHostHangup();
+    if (console.Lost() || console.KeyWaiting()) return;
+    if (TicksElapsed(start, Sys().clock->BiosTicks()) >= static_cast<std::uint32_t>(n)) return;
+    Sys().clock->SleepUntilTickOr(platform::SleepWatch{.console = true});
+  }
+}
+
+// A caller the host relays through standard input and output ("/STDIO"): his keys come from the
+// console, looked for every 2 ticks as a remote caller's are, and his silence ends the run at the
+// same poll as a remote caller's; so does his allowance, while he is idle. There is no UART:
+// the time-out's numbers are those of an empty line.
+unsigned char ReadStdioKey() {
+  platform::Console& console = *Sys().console;
+  int waited = 0;
+  for (;;) {
+    CheckHostHangup();
+    if (waited != 0) {
+      if (!runState.ending) LogOffWhenTimeIsUp();
+      WaitForConsoleKey(kPollStep);
+    }
+    waited += kPollStep;
+    if (console.Lost() || console.KeyWaiting()) return ReadLocalKey();
+    if (waited >= kGiveUpTicks) AbortInput("[INPT] Timeout! ", platform::kSerialNoChar, 0, 0);
+  }
+}
+
+// Line editing for a "/STDIO" caller, key by key so that his silence times out in a line too:
+// echo, backspace and DEL erase (as at the console), carriage return or line feed ends the line;
+// a line feed before anything is typed is the end of the last line's CR LF, and an extended key
+// has no place in a line.
+void GetStdioLine(char* buffer, std::size_t size) {
+  std::size_t position = 0;
+  for (;;) {
+    unsigned char key = ReadWholeKey();
+    if (key == kCarriageReturn || (key == kLineFeed && position > 0)) {
+      buffer[position] = '\0';
+      OUTPT("\n\r");
+      return;
+    }
+    if (key == kLineFeed || key == 0) continue;
+    if (key == kBackspace || key == kDelete) {
+      if (position == 0) continue;
+      OUTPT("\b \b");
+      buffer[--position] = '\0';
+      continue;
+    }
+    if (position + 1 >= size) continue;
+    buffer[position++] = static_cast<char>(key);
+    // A control key is kept but not shown: sent back as it is, it would act on the terminal.
+    if (key >= kBlank) {
+      const char echo[2] = {static_cast<char>(key), '\0'};
+      OUTPT(echo);
+    }
+  }
+}
+
 void GetLocalLine(char* buffer, std::size_t size) {
   CheckHostHangup();
   if (!Sys().console->ReadLine(buffer, size)) EndAsDroppedCarrier();
@@ -135,7 +198,9 @@ void TakeSysopKey() {
 }
 
 unsigned char INPT() {
-  unsigned char key = callerInfo.remote ? ReadRemoteKey() : ReadLocalKey();
+  unsigned char key = callerInfo.remote        ? ReadRemoteKey()
+                      : runState.callerOnStdio ? ReadStdioKey()
+                                               : ReadLocalKey();
   FilterKey(key);
   return key;
 }
@@ -144,6 +209,8 @@ void GetLine(char* buffer, std::size_t size) {
   if (size == 0) return;
   if (callerInfo.remote) {
     GetRemoteLine(buffer, size);
+  } else if (runState.callerOnStdio) {
+    GetStdioLine(buffer, size);
   } else {
     GetLocalLine(buffer, size);
   }

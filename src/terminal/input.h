@@ -7,7 +7,8 @@
 namespace kx {
 
 // The next key of the caller. In a remote run it ends the run on a lost carrier, a silent
-// caller, a failing port or the sysop's ESC.
+// caller, a failing port or the sysop's ESC; for a "/STDIO" caller at the console, on his
+// silence and on his allowance running out while he is idle.
 unsigned char INPT();
 // The next key of the caller as one key: an extended key of the console (0 and its scan code)
 // is read whole and given as 0, which no command or answer takes.

@@ -128,6 +128,9 @@ void TellPortFailure(int status) {
   TellFailure(what, reason);
 }
 
+// SetLine's status for a speed the line cannot be set to.
+constexpr int kSpeedNotSet = 14;
+
 // The listed speed nearest the caller's, the slower of two as near: a modern host may name a
 // speed such as 38400 or 115200, which the line cannot be set to.
 std::int16_t NearestLineSpeed(std::int32_t baud) {
@@ -137,6 +140,29 @@ std::int16_t NearestLineSpeed(std::int32_t baud) {
     if (offBy < std::abs(static_cast<std::int64_t>(baud) - nearest)) nearest = speed;
   }
   return nearest;
+}
+
+bool HandedSerialLine() {
+  return callerInfo.lineKind == LineKind::kSerialDevice && callerInfo.lineHandle != kNoLineHandle;
+}
+
+// 8N1, CTS flow control, at the caller's speed when the line can be set to it (a drop file's
+// 38400 or 115200 on a system that has them), else at the listed speed nearest his.
+void SetUpLine() {
+  SerialLineParams params{};
+  params.baud = callerInfo.baudRate;
+  params.parity = 0;
+  params.dataBits = 8;
+  params.stopBits = 1;
+  params.obeyXonXoff = 0;
+  params.sendXonXoff = 0;
+  params.stripBit7 = 0;
+  params.setBit7 = 0;
+  params.ctsFlow = 1;
+  params.breakMs = 250;
+  if (SerialSetLine(callerInfo.portNumber, params) != kSpeedNotSet) return;
+  params.baud = NearestLineSpeed(callerInfo.baudRate);
+  SerialSetLine(callerInfo.portNumber, params);
 }
 
 // The one place where the caller's line meets what carries it, as the drop file describes it:
@@ -171,18 +197,9 @@ void OpenPort() {
     LogEvent(message);
     platform::EndProcess(0);
   }
-  SerialLineParams params{};
-  params.baud = NearestLineSpeed(callerInfo.baudRate);
-  params.parity = 0;
-  params.dataBits = 8;
-  params.stopBits = 1;
-  params.obeyXonXoff = 0;
-  params.sendXonXoff = 0;
-  params.stripBit7 = 0;
-  params.setBit7 = 0;
-  params.ctsFlow = 1;
-  params.breakMs = 250;
-  SerialSetLine(callerInfo.portNumber, params);
+  // A serial line the host opened and handed over is set up as the host keeps it (its speed,
+  // flow control and modem lines): the door only reads and writes its bytes.
+  if (!HandedSerialLine()) SetUpLine();
   SerialPurgeIn(callerInfo.portNumber);
 }
 

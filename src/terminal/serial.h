@@ -45,8 +45,9 @@ bool WaitTicksUnless(int n, const WaitEnds& ends);
 std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now);
 
 // Opens the remote caller's port, or takes over the serial line or telnet socket the BBS handed
-// over, and sets it up at the listed speed nearest his (a socket has no speed); ends the process
-// when it cannot be opened.
+// over; ends the process when it cannot be opened. A port it opens is set to the caller's speed
+// when the system has it, else to the listed speed nearest his; a handed serial line keeps the
+// speed and flow control the host set (a socket has none).
 void OpenPort();
 
 }  // namespace kx

@@ -46,6 +46,11 @@ std::int16_t LeftAfter(std::int64_t elapsed) {
   SaveAndExit();
 }
 
+// Using up the allowance exactly still passes; the first second beyond it does not.
+void LogOffWhenOver(std::int64_t elapsed) {
+  if (elapsed > runState.secondsAllowed) AutoLogoff();
+}
+
 // Announces the minute that has begun (m whole minutes left is "m + 1 minutes").
 void WarnMinutesLeft(int wholeMinutes) {
   OUTPT("\a\n\r\n\r");
@@ -67,10 +72,13 @@ std::int16_t TimeLeft() {
   return LeftAfter(SecondsSinceStart());
 }
 
+void LogOffWhenTimeIsUp() {
+  LogOffWhenOver(SecondsSinceStart());
+}
+
 void CheckTimeLeft() {
   std::int64_t elapsed = SecondsSinceStart();
-  // Using up the allowance exactly still passes; the first second beyond it does not.
-  if (elapsed > runState.secondsAllowed) AutoLogoff();
+  LogOffWhenOver(elapsed);
 
   int wholeMinutes = LeftAfter(elapsed) / 60;
   if (wholeMinutes >= kWarnedMinutes) return;

@@ -15,5 +15,8 @@ std::int16_t ElapsedSeconds();
 std::int16_t TimeLeft();
 // Warns once per minute in the last five minutes; logs off (game saved) when the time is up.
 void CheckTimeLeft();
+// Logs off (game saved) when the time is up, and does nothing else: for a caller who waits
+// idle where no command is read.
+void LogOffWhenTimeIsUp();
 
 }  // namespace kx

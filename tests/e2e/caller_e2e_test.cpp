@@ -161,7 +161,7 @@ std::string DoorSysText(const char* port, const char* baud) {
 
 // A host keeps one configuration for every node, names it by its absolute path, and names the
 // node's lower-case DOOR.SYS with /DROP: the caller on COM1 plays, and his host's speed outside
-// the door's table is logged as it was given while the line runs at the nearest listed speed.
+// the door's table is logged as it was given and set on the line, which the system can run at.
 TEST_F(Door, HostsNodeDropFileOnASerialLine) {
   Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
   ASSERT_EQ(mkdir((dir + "/node1").c_str(), 0755), 0);
@@ -171,7 +171,7 @@ TEST_F(Door, HostsNodeDropFileOnASerialLine) {
   ReachTheMenu();
   termios set{};
   ASSERT_EQ(tcgetattr(line.Slave(), &set), 0);
-  EXPECT_EQ(cfgetospeed(&set), static_cast<speed_t>(B19200));
+  EXPECT_EQ(cfgetospeed(&set), static_cast<speed_t>(B38400));
   ASSERT_TRUE(line.Send("Q"));
   Answer("Return to BBS? (Yes,[No]) ", "y");
   Answer("key to continue...", " ");

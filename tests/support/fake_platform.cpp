@@ -104,6 +104,10 @@ int FakeSerial::Adopt(int p, int descriptor, int, int) {
 int FakeSerial::SetLine(int p, const platform::SerialLineParams& params) {
   calls.push_back("setline");
   if (p != port || !open) return platform::kSerialNotOpen;
+  bool listed = false;
+  for (std::int32_t speed : platform::kLineSpeeds) listed = listed || speed == params.baud;
+  for (std::int32_t speed : moreSpeeds) listed = listed || speed == params.baud;
+  if (!listed) return 14;  // a speed the line cannot be set to
   lastParams = params;
   return platform::kSerialOk;
 }

@@ -128,7 +128,10 @@ class FakeSerial : public platform::SerialLibrary {
   std::deque<std::pair<unsigned char, std::uint16_t>> received;
   std::uint16_t pendingErrors = 0;  // error bits reported by the next read
   int sendStatusOverride = -1;      // when >= 0, Send returns it and takes nothing
+  // The parameters of the last SetLine that took its speed.
   platform::SerialLineParams lastParams{};
+  // The speeds the line takes besides the library's table, as a modern system has them.
+  std::vector<std::int32_t> moreSpeeds{38400, 57600, 115200};
   std::vector<std::string> calls;  // "open", "adopt 5", "setline", "purgein", "option 15 3", ...
   int pumps = 0;
 };
@@ -137,12 +140,14 @@ class FakeProcess : public platform::Process {
  public:
   void InstallBreakHandler() override { breakHandlerInstalled = true; }
   void HandConsoleToCaller() override { consoleIsCallers = true; }
+  void HandBreakToHost() override { breakIsHosts = true; }
   [[noreturn]] void Exit(int status) override { throw ProcessExit{status}; }
   bool HangupSeen() override { return hangup; }
   bool EndRequested() override { return endRequested; }
 
   bool breakHandlerInstalled = false;
   bool consoleIsCallers = false;
+  bool breakIsHosts = false;
   bool hangup = false;
   bool endRequested = false;
 };

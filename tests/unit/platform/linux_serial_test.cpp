@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -331,8 +332,14 @@ TEST_F(LinuxSerial, SetLineChecksEachFieldInTurn) {
 }
 
 TEST_F(LinuxSerial, SetLineMakesTheLineRawAtItsSpeed) {
-  ASSERT_EQ(serial.SetLine(1, DoorLine()), platform::kSerialOk);
+  // A speed past the library's table is set too when the system has it.
+  SerialLineParams fast = DoorLine();
+  fast.baud = 115200;
+  ASSERT_EQ(serial.SetLine(1, fast), platform::kSerialOk);
   termios t;
+  ASSERT_EQ(::tcgetattr(line.Slave(), &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+  ASSERT_EQ(serial.SetLine(1, DoorLine()), platform::kSerialOk);
   ASSERT_EQ(::tcgetattr(line.Slave(), &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -366,8 +373,8 @@ TEST(LinuxSerialPorts, LinesStayUpAtCloseOnlyWithOption15Value3) {
 }
 
 // A serial line the BBS host opened and handed over by its descriptor is served as COMn is, and
-// given back open, with its flags and settings as the host left them (but for DTR and RTS, kept
-// up as the door asks); a hang-up on it drops carrier.
+// given back open, with its flags and settings as the host left them; a hang-up on it drops
+// carrier.
 TEST(LinuxSerialPorts, AHandedLineIsServedAndGivenBackAsFound) {
   FakePlatform fake;
   PtyLine line;
@@ -411,9 +418,7 @@ TEST(LinuxSerialPorts, AHandedLineIsServedAndGivenBackAsFound) {
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&found));
   EXPECT_EQ(after.c_lflag, found.c_lflag);
   EXPECT_EQ(after.c_iflag, found.c_iflag);
-  EXPECT_EQ(after.c_cflag & ~static_cast<tcflag_t>(HUPCL),
-            found.c_cflag & ~static_cast<tcflag_t>(HUPCL));
-  EXPECT_TRUE(line.LinesLeftUp());
+  EXPECT_EQ(after.c_cflag, found.c_cflag);
 
   ASSERT_EQ(serial.Adopt(1, handed, 128, 256), platform::kSerialOk);
   line.Close();
@@ -423,6 +428,81 @@ TEST(LinuxSerialPorts, AHandedLineIsServedAndGivenBackAsFound) {
   EXPECT_EQ(serial.Close(1), platform::kSerialOk);
   EXPECT_EQ(::fcntl(handed, F_GETFL), flags);
   ::close(handed);
+}
+
+// The host set its line up: 115200, no hardware flow control, no HUPCL, blocking. Served, it
+// keeps its speed and flow control and is only made raw and non-blocking; given back, by a close
+// or by the give-back of an end that closes nothing (the sysop's break), it is exactly as found.
+TEST(LinuxSerialPorts, AHandedLineKeepsTheHostsSettingsAndIsGivenBackOnEveryEnd) {
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "given back at a break");
+    FakePlatform fake;
+    PtyLine line;
+    ASSERT_TRUE(line.Open(fake.directory, 9));
+    int handed = ::dup(line.Slave());
+    ASSERT_GE(handed, 0);
+    termios host{};
+    ASSERT_EQ(::tcgetattr(handed, &host), 0);
+    host.c_lflag |= ICANON | ECHO;  // left cooked, as a host may leave it
+    host.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | HUPCL);
+    cfsetispeed(&host, B115200);
+    cfsetospeed(&host, B115200);
+    ASSERT_EQ(::tcsetattr(handed, TCSANOW, &host), 0);
+    ASSERT_EQ(::tcgetattr(handed, &host), 0);
+    int flags = ::fcntl(handed, F_GETFL);
+    ASSERT_EQ(flags & O_NONBLOCK, 0);
+
+    platform::LinuxSerialLibrary serial;
+    ASSERT_EQ(serial.Adopt(1, handed, 128, 256), platform::kSerialOk);
+    EXPECT_EQ(serial.SetOption(1, 15, 3), platform::kSerialOk);
+    termios during{};
+    ASSERT_EQ(::tcgetattr(handed, &during), 0);
+    EXPECT_EQ(cfgetospeed(&during), static_cast<speed_t>(B115200));
+    EXPECT_EQ(during.c_cflag & (CRTSCTS | HUPCL), 0u);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(::fcntl(handed, F_GETFL) & O_NONBLOCK, 0);
+
+    if (closed) {
+      EXPECT_EQ(serial.Close(1), platform::kSerialOk);
+    } else {
+      platform::GiveBackSerialLines();
+    }
+    termios after{};
+    ASSERT_EQ(::tcgetattr(handed, &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B115200));
+    EXPECT_EQ(after.c_cflag, host.c_cflag);
+    EXPECT_EQ(after.c_lflag, host.c_lflag);
+    EXPECT_EQ(after.c_iflag, host.c_iflag);
+    EXPECT_EQ(after.c_oflag, host.c_oflag);
+    EXPECT_EQ(::fcntl(handed, F_GETFL), flags);
+    if (!closed) {
+      EXPECT_EQ(serial.Close(1), platform::kSerialOk);
+    }
+    ::close(handed);
+  }
+}
+
+// The modem lines of a real UART, as TIOCMGET gives them, in the bits of the status word: DCD is
+// carrier detect (0x80), RI 0x40, DSR 0x20, CTS 0x10; DTR and RTS are the door's own outputs.
+TEST(LinuxSerialPorts, ModemLinesMapToTheStatusWord) {
+  struct Row {
+    int lines;
+    int status;
+  };
+  const Row rows[] = {
+      {0, 0},
+      {TIOCM_CAR, 0x80},
+      {TIOCM_RNG, 0x40},
+      {TIOCM_DSR, 0x20},
+      {TIOCM_CTS, 0x10},
+      {TIOCM_DTR | TIOCM_RTS | TIOCM_LE | TIOCM_ST | TIOCM_SR, 0},
+      {TIOCM_CAR | TIOCM_DSR | TIOCM_CTS | TIOCM_DTR | TIOCM_RTS, 0xB0},
+      {TIOCM_CAR | TIOCM_RNG | TIOCM_DSR | TIOCM_CTS, 0xF0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines);
+    EXPECT_EQ(platform::ModemStatusOf(row.lines), row.status);
+  }
 }
 
 TEST(LinuxSerialPorts, OnlyATerminalIsTakenAsAHandedLine) {

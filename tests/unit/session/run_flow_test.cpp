@@ -321,11 +321,60 @@ TEST(RunOnASocket, CallerOnAHandedOverSocketPlaysOnTheTelnetLine) {
     EXPECT_EQ(fake.ReadFile("KULVA.DAT").substr(2480, 8), std::string("Ted Net\0", 8));
     bool drawn = fake.console.output.find("Press [ESCAPE] to terminate user.") != std::string::npos;
     EXPECT_EQ(drawn, c.screenDrawn);
+    // Without a screen for a sysop to watch, an interrupt can only be the host's.
+    EXPECT_EQ(fake.process.breakIsHosts, !c.screenDrawn);
     if (!c.screenDrawn) {
       EXPECT_EQ(fake.console.output, "");
       EXPECT_EQ(fake.console.keys.size(), 1u);
       EXPECT_EQ(log.find("Sysop Termination!!"), std::string::npos);
     }
+  }
+}
+
+// Where the caller plays and whose an interrupt is: a remote caller plays on his COM port, and
+// the interrupt stays the sysop's break only while the status screen is on a terminal; with
+// "/STDIO" the caller whose drop file names COM1 plays at the console as a caller without a port
+// does, with no status screen, his Ctrl-C a key and an interrupt the host's end request.
+TEST_F(RunFlow, StdioSwitchAndTheSysopsScreenDecideTheLineAndTheInterrupt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool remote;  // the drop file names REMOTE on COM1
+    bool outputIsTerminal;
+    bool onSerialLine;
+    bool breakIsHosts;  // a remote run's interrupt ends it saved
+    const char* port;   // in the log's caller line
+  };
+  const Case cases[] = {
+      {"remote, screen on a terminal", {}, true, true, true, false, "COM1"},
+      {"remote, screen on no terminal", {}, true, false, true, true, "COM1"},
+      {"remote with /STDIO", {"/stdio"}, true, true, false, false, "COM0"},
+      {"local", {}, false, true, false, false, "COM1"},
+  };
+  Configure(Settings{.options = "27"});
+  // A remote caller types his day once his line is open.
+  bool typed = false;
+  fake.clock.onTick.push_back([&](std::int64_t) {
+    if (typed || !fake.serial.open) return;
+    typed = true;
+    fake.serial.PeerTypes(kQuickDay);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.WriteFile("CALLINFO.BBS", DropFileText({.name = "Smith", .remote = c.remote}));
+    fake.serial = FakeSerial{};
+    fake.process = FakeProcess{};
+    fake.console.outputIsTerminal = c.outputIsTerminal;
+    typed = false;
+    ASSERT_EQ(Run(c.arguments, c.onSerialLine ? "" : kQuickDay), 0);
+    EXPECT_EQ(fake.serial.calls.empty(), !c.onSerialLine);
+    EXPECT_EQ(fake.process.consoleIsCallers, !c.onSerialLine);
+    EXPECT_EQ(fake.process.breakIsHosts, c.breakIsHosts);
+    bool drawn = fake.console.output.find("Press [ESCAPE] to terminate user.") != std::string::npos;
+    EXPECT_EQ(drawn, c.onSerialLine);
+    std::string sent = c.onSerialLine ? fake.serial.sent : fake.console.output;
+    EXPECT_NE(sent.find("We now return"), std::string::npos) << Log();
+    EXPECT_NE(Log().find(std::string("Smith [") + c.port + " "), std::string::npos) << Log();
   }
 }
 

@@ -99,15 +99,17 @@ TEST_F(RunEnd, OpenPortSetsTheLineUpForTheCaller) {
   EXPECT_TRUE(fake.serial.received.empty());
 }
 
-// A speed the line cannot be set to is set as the nearest listed one (the slower of two as
-// near), while the caller's speed stays as the drop file gave it for the log and the screen.
-TEST(OpenPort, SetsTheNearestListedSpeed) {
+// The caller's speed is set when the line takes it (38400 to 115200 on a modern system); a speed
+// it cannot be set to is set as the nearest listed one (the slower of two as near), while the
+// caller's speed stays as the drop file gave it for the log and the screen.
+TEST(OpenPort, SetsTheCallersSpeedOrTheNearestListedOne) {
   struct Row {
     std::int32_t baud;
-    std::int16_t line;
+    std::int32_t line;
   };
-  for (Row row : {Row{38400, 19200}, Row{115200, 19200}, Row{14400, 9600}, Row{7200, 4800},
-                  Row{2400, 2400}, Row{100, 110}, Row{1000000, 19200}}) {
+  for (Row row :
+       {Row{38400, 38400}, Row{57600, 57600}, Row{115200, 115200}, Row{14400, 9600},
+        Row{7200, 4800}, Row{2400, 2400}, Row{19200, 19200}, Row{100, 110}, Row{1000000, 19200}}) {
     SCOPED_TRACE(row.baud);
     FakePlatform fake;
     callerInfo.lineKind = LineKind::kSerialDevice;
@@ -140,10 +142,12 @@ TEST(OpenPort, HandedOverLineIsTakenOverByItsDescriptor) {
     FakeSerial& idle = row.telnet ? fake.serial : fake.telnet;
     serving.PeerTypes("typed before the door began");
     OpenPort();
-    EXPECT_EQ(serving.calls, (std::vector<std::string>{"adopt 5", "setline", "purgein"}));
+    // The host's serial line keeps the speed and flow control the host set: no SetLine.
+    std::vector<std::string> calls{"adopt 5", "purgein"};
+    if (row.telnet) calls.insert(calls.begin() + 1, "setline");
+    EXPECT_EQ(serving.calls, calls);
     EXPECT_TRUE(idle.calls.empty());
     EXPECT_EQ(platform::Sys().serial, &serving);
-    EXPECT_EQ(serving.lastParams.baud, 19200);
     EXPECT_TRUE(serving.received.empty());
   }
 }

@@ -242,6 +242,99 @@ TEST(LocalInput, EndedKeyboardOrHangupIsADroppedCarrier) {
   }
 }
 
+// A caller the host relays through standard input and output ("/STDIO"): his keys come from the
+// console, but his silence and his allowance end the run as a remote caller's would.
+class StdioInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runState.callerOnStdio = true;
+    runState.gameLoaded = true;
+    runState.runStart = fake.clock.CalendarSeconds();
+    runState.secondsAllowed = 3600;
+  }
+  FakePlatform fake;
+};
+
+// A silent caller times out at the 1091st wait, at a command key or in the middle of a line, and
+// is saved; there is no UART, so the log's numbers are those of an empty line.
+TEST_F(StdioInput, SilentCallerTimesOutAtThe1091stWait) {
+  for (bool inALine : {false, true}) {
+    SCOPED_TRACE(inALine ? "in a line" : "at a key");
+    FakePlatform fresh;
+    SetUp();
+    if (inALine) {
+      fresh.console.Type("1");
+    }
+    EXPECT_EQ(ExitStatusOf([&] {
+                char line[72];
+                if (inALine) {
+                  GetLine(line, sizeof line);
+                } else {
+                  INPT();
+                }
+              }),
+              0);
+    EXPECT_EQ(fresh.clock.sleeps, 1091 * 2);
+    EXPECT_EQ(LastMessage(fresh), "[INPT] Timeout! [10:0/0]");
+    EXPECT_TRUE(fresh.FileExists(kDatabase));
+    EXPECT_EQ(fresh.console.output, inALine ? "1" : "");  // no status screen on his line
+  }
+}
+
+TEST_F(StdioInput, KeyInTheMiddleOfAPollEndsItsWaitAtOnce) {
+  fake.clock.duringTick.push_back([this](std::int64_t tick) {
+    if (tick == 301) fake.console.Type("x");
+  });
+  EXPECT_EQ(INPT(), 'x');
+  EXPECT_EQ(fake.clock.sleeps, 301);
+  EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+}
+
+// His allowance ends the run while he is idle: 60 seconds allowed, logged off at the first poll
+// past them (tick 1112 is second 61 of the fake clock), the game saved.
+TEST_F(StdioInput, AllowanceEndsAnIdleCaller) {
+  runState.secondsAllowed = 60;
+  EXPECT_EQ(ExitStatusOf([] { INPT(); }), 0);
+  EXPECT_EQ(fake.clock.sleeps, 1112);
+  EXPECT_EQ(LastMessage(fake), "Auto-Logoff! (Timelimit)");
+  EXPECT_TRUE(Contains(fake.console.output, "\aAUTO-LOGOFF initiated...!\n\r\n\r"));
+  EXPECT_TRUE(fake.FileExists(kDatabase));
+}
+
+// His line is edited key by key as the console edits it: backspace and DEL erase, CR or LF ends
+// it, the LF of a CR LF left over from the last line is no empty answer, an extended key is left
+// out, and keys past the buffer are neither kept nor echoed.
+TEST_F(StdioInput, GetLineEditsAsTheConsoleDoes) {
+  struct Case {
+    const char* typed;
+    std::size_t size;
+    const char* stored;
+    const char* echoed;
+  };
+  const Case cases[] = {
+      {"1\x7F"
+       "2\r",
+       72, "2", "1\b \b2\n\r"},
+      {"\n12\b3\n", 72, "13", "12\b \b3\n\r"},
+      {"abcd\r", 3, "ab", "ab\n\r"},
+      {"\x1B\r", 72, "\x1B", "\n\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fake.console.output.clear();
+    fake.console.Type(c.typed);
+    char line[72];
+    GetLine(line, c.size);
+    EXPECT_STREQ(line, c.stored);
+    EXPECT_EQ(fake.console.output, c.echoed);
+  }
+  fake.console.TypeExtended(0x48);  // Up
+  fake.console.Type("5\r");
+  char line[72];
+  GetLine(line, sizeof line);
+  EXPECT_STREQ(line, "5");
+}
+
 TEST(FilterKey, KeepsExpectedKeysAndBlanksTheRest) {
   struct Case {
     unsigned char key;
