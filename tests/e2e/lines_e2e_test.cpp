@@ -33,6 +33,7 @@ std::string DoorSysOnCom1() {
   lines[1] = "38400";
   lines[3] = "1";
   lines[9] = "Stdio Sam";
+  lines[35] = "Stdio Sam";
   lines[18] = "40";
   lines[19] = "GR";
   lines[20] = "24";
