@@ -257,8 +257,8 @@ TEST_F(RunFlow, LeaderWinsAtTheThresholdAndNotAGermShort) {
     ASSERT_EQ(Run({}, kQuickDay), 0);
     GameState state = Stored();
     PlayerRecord& leader = state.players[0];
-    leader.reserve = static_cast<std::int16_t>(state.header.winThreshold - leader.onboard -
-                                               c.germsShort);
+    leader.reserve =
+        static_cast<std::int16_t>(state.header.winThreshold - leader.onboard - c.germsShort);
     leader.total = static_cast<std::int16_t>(leader.onboard + leader.reserve);
     Store(state);
     ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
@@ -496,8 +496,9 @@ TEST_F(RunFlow, SaveThatFailsLeavesTheBulletinsAsTheyWere) {
     EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored) << run;
     EXPECT_EQ(fake.ReadFile("KULVARPT.BBS"), plain) << run;
     EXPECT_EQ(fake.ReadFile("KULVARPT.SCR"), ansi) << run;
-    EXPECT_TRUE(Logged("[DBwrit] Cannot open file [KULVA.DAT].  Aborting\r\n"
-                       "[DBwrit] No space left on device"))
+    EXPECT_TRUE(
+        Logged("[DBwrit] Cannot open file [KULVA.DAT].  Aborting\r\n"
+               "[DBwrit] No space left on device"))
         << run;
     EXPECT_EQ(fake.console.output.find("We now return") != std::string::npos, c.farewell) << run;
   }
