@@ -226,6 +226,18 @@ def end_door(door):
         door.wait()
 
 
+def pass_on(connection, master):
+    """Passes what the door wrote on its terminal to the caller; False once its side is closed."""
+    try:
+        data = os.read(master, 4096)
+    except OSError:
+        return False
+    if not data:
+        return False
+    connection.sendall(data.replace(bytes([IAC]), bytes([IAC, IAC])))
+    return True
+
+
 def relay(connection, master, door):
     """Carries the caller's keys to the pseudo-terminal and the door's output back, doing the
     telnet framing here, until the door's side closes; when the caller hangs up first, the
@@ -241,14 +253,13 @@ def relay(connection, master, door):
                     return
                 os.write(master, reader.feed(data))
             if master in ready:
-                try:
-                    data = os.read(master, 4096)
-                except OSError:
+                if not pass_on(connection, master):
                     return  # every copy of the door's side is closed: the door has ended
-                if not data:
-                    return
-                connection.sendall(data.replace(bytes([IAC]), bytes([IAC, IAC])))
             elif door.poll() is not None:
+                # What the door wrote just before it ended may still be on its way through the
+                # terminal: it is passed on until none comes for a moment.
+                while select.select([master], [], [], 0.5)[0] and pass_on(connection, master):
+                    pass
                 return
     except OSError:
         say("the caller's connection broke")
