@@ -137,6 +137,7 @@ PageWrite WritePage(const PageFiles& names, const std::string& page) {
   platform::FileSystem& files = *platform::Sys().files;
   int handle = files.Open(names.temporary, platform::OpenMode::kWrite);
   if (handle < 0) return PageWrite::kCannotOpen;
+  files.TakeOwnerOf(handle, names.page);  // a run as root leaves the page to its owner
   bool written = files.Write(handle, page.data(), page.size()) && files.Sync(handle);
   bool closed = files.Close(handle);
   if (written && closed && files.Rename(names.temporary, names.page)) return PageWrite::kWritten;

@@ -40,7 +40,8 @@ PageFiles PageFilesOf(const char* base, std::size_t baseSize);
 enum class PageWrite { kWritten, kCannotOpen, kCannotWrite };
 
 // Writes the page into its temporary file, flushes it to the disk and renames it over the
-// page, so that a web server serves either the old page or the new one, never a part. A page
+// page, so that a web server serves either the old page or the new one, never a part; the new
+// page keeps the owner and group of the old one where the system allows. A page
 // that cannot be written leaves the old one as it was and no temporary file behind.
 PageWrite WritePage(const PageFiles& files, const std::string& page);
 

@@ -143,8 +143,9 @@ GameFileAccess GameFileAccessNow(char (&reason)[kReasonSize]) {
 // Writes the bytes to the copy, flushes them to the disk, puts the copy in the database's place
 // and flushes the directory, so the new game is there after a power cut. A database that this
 // process may not write (the sysop made it read-only) is not replaced behind his back, and the
-// copy takes the permission bits of the database it replaces. False, with the reason, when any
-// step failed; the database is then as it was.
+// copy takes the owner, group and permission bits of the database it replaces, so a run of root
+// or of the sysop's own account leaves the game to the account the BBS runs the door as. False,
+// with the reason, when any step failed; the database is then as it was.
 bool ReplaceDatabase(const std::uint8_t (&bytes)[kDatabaseSize], char (&reason)[kReasonSize]) {
   platform::FileSystem& files = *platform::Sys().files;
   GameFileAccess access = GameFileAccessNow(reason);
@@ -156,6 +157,7 @@ bool ReplaceDatabase(const std::uint8_t (&bytes)[kDatabaseSize], char (&reason)[
   }
   int handle = files.Open(kDatabaseCopy, platform::OpenMode::kWrite);
   if (handle < 0) return NoteFailure(reason);
+  if (bits >= 0) files.TakeOwnerOf(handle, kDatabaseFile);
   bool written = (bits < 0 || files.SetPermissionBits(handle, bits)) &&
                  files.Write(handle, bytes, kDatabaseSize) && files.Sync(handle);
   if (!written) NoteFailure(reason);
@@ -174,6 +176,16 @@ bool ReplaceDatabase(const std::uint8_t (&bytes)[kDatabaseSize], char (&reason)[
   return false;
 }
 
+// Logs the message of a failed routine and, in a line of its own under it, why it failed, in
+// the system's words after the routine's tag ("[DBwrit] No space left on device").
+void LogWithReason(const char* message, const char* reason) {
+  const char* tagEnd = std::strchr(message, ']');
+  int tagLength = tagEnd ? static_cast<int>(tagEnd - message + 1) : 0;
+  char entry[kReasonSize * 2];
+  std::snprintf(entry, sizeof entry, "%s\n%.*s %s", message, tagLength, message, reason);
+  LogEvent(entry);
+}
+
 [[noreturn]] void EndDamaged(const char* reason) {
   char what[kReasonSize];
   std::snprintf(what, sizeof what, "cannot read the game %s", kDatabaseFile);
@@ -181,7 +193,7 @@ bool ReplaceDatabase(const std::uint8_t (&bytes)[kDatabaseSize], char (&reason)[
   char message[80];
   std::snprintf(message, sizeof message, "[DBread] Cannot read file [%s].  Aborting",
                 kDatabaseFile);
-  LogEvent(message);
+  LogWithReason(message, reason);
   SessionEnd();
 }
 
@@ -190,7 +202,7 @@ bool RefuseUnsaveable(const char* what, const char* reason, const char* message)
   char line[kReasonSize * 2];
   std::snprintf(line, sizeof line, "cannot save the game: %s", what);
   TellFailure(line, reason);
-  LogEvent(message);
+  LogWithReason(message, reason);
   return false;
 }
 
@@ -242,7 +254,8 @@ bool DecodeGame(const std::uint8_t (&bytes)[kDatabaseSize], GameState& state) {
   header.lastMaintTime.hundredths = in.U8();
   header.lastMaintTime.second = in.U8();
   header.winThreshold = in.I16();
-  bool sound = header.playerCount >= 0 && header.playerCount <= kSlots;
+  // Game numbers start at 1: a game 0 is a file that was never written by a save (all zeros).
+  bool sound = header.gameNumber != 0 && header.playerCount >= 0 && header.playerCount <= kSlots;
   for (auto& row : state.board) {
     for (BoardCell& cell : row) {
       cell.flags = in.U16();
@@ -272,25 +285,30 @@ void DBread() {
   files.Close(handle);
   if (!whole) EndDamaged(reason);
   GameState stored = game;
-  if (!DecodeGame(bytes, stored)) EndDamaged("a player count or a square's owner out of range");
+  if (!DecodeGame(bytes, stored))
+    EndDamaged("game number 0, or a player count or a square's owner out of range");
   game = stored;
   runState.gameLoaded = true;
 }
 
-void DBwrit() {
+bool SaveGame() {
   ShowActivity("DB update", nullptr);
   std::uint8_t bytes[kDatabaseSize];
   EncodeGame(game, bytes);
   char reason[kReasonSize];
-  if (ReplaceDatabase(bytes, reason)) return;
+  if (ReplaceDatabase(bytes, reason)) return true;
   char what[kReasonSize];
   std::snprintf(what, sizeof what, "cannot save the game in %s", kDatabaseFile);
   TellFailure(what, reason);
   char message[80];
   std::snprintf(message, sizeof message, "[DBwrit] Cannot open file [%s].  Aborting",
                 kDatabaseFile);
-  LogEvent(message);
-  SessionEnd();
+  LogWithReason(message, reason);
+  return false;
+}
+
+void DBwrit() {
+  if (!SaveGame()) SessionEnd();
 }
 
 bool DBcheck() {
@@ -300,6 +318,13 @@ bool DBcheck() {
     NoteFailure(reason);
     return RefuseUnsaveable("cannot create files in the game directory", reason,
                             "[DBcheck] Cannot create files in the game directory.  Abort.");
+  }
+  if (files.NoRoomFor(kGameDirectory, kDatabaseSize)) {
+    NoteFailure(reason);
+    char message[80];
+    std::snprintf(message, sizeof message, "[DBcheck] No room to save file [%s].  Abort.",
+                  kDatabaseFile);
+    return RefuseUnsaveable("no room on the disk", reason, message);
   }
   if (GameFileAccessNow(reason) != GameFileAccess::kRefused) return true;
   char what[kReasonSize];

@@ -13,18 +13,22 @@ constexpr std::size_t kDatabaseSize = 4100;
 
 // The stored form of a game.
 void EncodeGame(const GameState& state, std::uint8_t (&bytes)[kDatabaseSize]);
-// Reads a stored game; false when its counts or owners are out of range (the file is damaged).
+// Reads a stored game; false when its game number is 0 or its counts or owners are out of range
+// (the file is damaged).
 bool DecodeGame(const std::uint8_t (&bytes)[kDatabaseSize], GameState& state);
 
 // Loads the game, or makes and saves a new one when there is no database. A damaged database
 // ends the run without saving.
 void DBread();
-// Writes the game whole through a temporary file; ends the run when that fails.
+// Writes the game whole through a temporary file. False when that fails, having said why on
+// standard error and in the log; the stored game is then as it was.
+bool SaveGame();
+// SaveGame, ending the run when it fails.
 void DBwrit();
 // Before a run that will save starts: true when DBwrit will be able to save the game here, that
-// is when files can be made in the game directory and an existing KULVA.DAT is writable by this
-// process. Otherwise says why on standard error and in the log (when the log can be written)
-// and returns false.
+// is when files can be made in the game directory, the disk has room for a save and an existing
+// KULVA.DAT is writable by this process. Otherwise says why on standard error and in the log (when
+// the log can be written) and returns false.
 bool DBcheck();
 
 }  // namespace kx

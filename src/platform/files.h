@@ -38,7 +38,8 @@ class FileSystem {
   // True only when the path surely names nothing; a failing check is not "missing".
   virtual bool Missing(const char* path) = 0;
   // True when the system would let this process write the existing file at `path`, judged by
-  // its effective ids as a write itself would be; nothing is opened or created.
+  // its effective ids as a write itself would be, and the file has a write bit for someone: a
+  // file made read-only for everyone stays so for root too. Nothing is opened or created.
   virtual bool MayWrite(const char* path) = 0;
   // True when the system would let this process create files in the directory `path`, judged
   // in the same way.
@@ -47,6 +48,14 @@ class FileSystem {
   virtual int PermissionBits(const char* path) = 0;
   // Gives an open file these permission bits.
   virtual bool SetPermissionBits(int handle, int bits) = 0;
+  // Gives an open file the owner and group of the file at `path`, which it is to replace, as far
+  // as the system lets this process (root gives any, another account only a group it is in).
+  // Nothing is said when it cannot, or when there is no file at `path`.
+  virtual void TakeOwnerOf(int handle, const char* path) = 0;
+  // True only when the directory `path` surely has no room for a new file of `bytes` bytes for
+  // this process (root may use what the disk keeps back for it); a failing look is not "no
+  // room".
+  virtual bool NoRoomFor(const char* path, std::size_t bytes) = 0;
   // Flushes the directory `path` to the disk, so that a rename in it lasts a power cut.
   virtual bool SyncDirectory(const char* path) = 0;
   // Why the last operation that failed failed, in the system's words ("Permission denied").

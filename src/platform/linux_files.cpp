@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,7 +98,14 @@ bool LinuxFileSystem::Missing(const char* path) {
 }
 
 bool LinuxFileSystem::MayWrite(const char* path) {
-  return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 || Failed();
+  if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return Failed();
+  // Root passes that test whatever the bits say; a file that no one may write was made
+  // read-only on purpose, and is refused to root as well.
+  struct stat info;
+  if (::stat(path, &info) != 0) return Failed();
+  if ((info.st_mode & 0222) != 0) return true;
+  lastError_ = EACCES;
+  return false;
 }
 
 bool LinuxFileSystem::MayCreateFilesIn(const char* path) {
@@ -116,6 +124,30 @@ int LinuxFileSystem::PermissionBits(const char* path) {
 
 bool LinuxFileSystem::SetPermissionBits(int handle, int bits) {
   return ::fchmod(handle, static_cast<mode_t>(bits & 0777)) == 0 || Failed();
+}
+
+void LinuxFileSystem::TakeOwnerOf(int handle, const char* path) {
+  struct stat replaced;
+  struct stat own;
+  if (::stat(path, &replaced) != 0 || ::fstat(handle, &own) != 0) return;
+  if (own.st_uid == replaced.st_uid && own.st_gid == replaced.st_gid) return;
+  if (::fchown(handle, replaced.st_uid, replaced.st_gid) == 0) return;
+  // Not root: the owner stays this account, the group is given when the account is in it.
+  if (own.st_gid != replaced.st_gid) ::fchown(handle, static_cast<uid_t>(-1), replaced.st_gid);
+}
+
+bool LinuxFileSystem::NoRoomFor(const char* path, std::size_t bytes) {
+  struct statvfs disk;
+  if (::statvfs(path, &disk) != 0 || disk.f_frsize == 0) return false;
+  // The blocks and file slots that the file system keeps back from other accounts are root's.
+  bool root = ::geteuid() == 0;
+  unsigned long long blocks = root ? disk.f_bfree : disk.f_bavail;
+  unsigned long long slots = root ? disk.f_ffree : disk.f_favail;
+  unsigned long long needed = (bytes + disk.f_frsize - 1) / disk.f_frsize;
+  // A file system that counts no file slots at all (f_files 0) has no such limit.
+  bool noRoom = blocks < needed || (disk.f_files != 0 && slots == 0);
+  if (noRoom) lastError_ = ENOSPC;
+  return noRoom;
 }
 
 bool LinuxFileSystem::SyncDirectory(const char* path) {

@@ -25,6 +25,8 @@ class LinuxFileSystem : public FileSystem {
   bool MayCreateFilesIn(const char* path) override;
   int PermissionBits(const char* path) override;
   bool SetPermissionBits(int handle, int bits) override;
+  void TakeOwnerOf(int handle, const char* path) override;
+  bool NoRoomFor(const char* path, std::size_t bytes) override;
   bool SyncDirectory(const char* path) override;
   const char* LastFailure() override;
 

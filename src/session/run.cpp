@@ -157,14 +157,21 @@ void SetUpCallerMode(const Switches& switches) {
   if (doorConfig.options & OPT_LOGCALLS) LogEvent(nullptr);
 }
 
+// The game report bulletins, plain then ANSI.
+void WriteReports() {
+  Report(0);
+  Report(1);
+}
+
+// The day's turn. The game is saved before its bulletins are written, so a save that fails ends
+// the run with the bulletins still showing the game as it is stored.
 void MaintainNow() {
   game.header.lastMaintDate = DateStampNow();
   game.header.lastMaintTime = TimeStampNow();
   DailyMaintenance();
-  Report(0);
-  Report(1);
   for (PlayerRecord& player : game.players) player.playsLeft = doorConfig.playsPerDay;
   DBwrit();
+  WriteReports();
 }
 
 void RecycleGame(int leader) {
@@ -277,9 +284,8 @@ void HoldTheGameForTheEvent(bool housekeeping) {
   HoldTheGameForTheEvent(housekeeping);
   DBread();
   if (!(housekeeping && KeepHouse(switches))) {
-    Report(0);
-    Report(1);
     if (housekeeping) DBwrit();
+    WriteReports();
   }
   SessionEnd();
 }
@@ -334,6 +340,18 @@ void ShowReturnMessage() {
   OUTPT(doorConfig.bbsName);
   OUTPT("\n\r\n\r");
   AnsiReset();
+}
+
+// The closing of a run whose caller quit: the game is saved, and only a game that was saved goes
+// into the bulletins, so they never show a run that is lost. The exit screen and the return
+// message follow either way, and the run ends with the game saved or, when it could not be, as
+// it was stored.
+[[noreturn]] void CloseTheRun() {
+  if (SaveGame()) WriteReports();
+  if (doorConfig.exitScreenFile[0] != '\0')
+    DISPLAYFILE(doorConfig.exitScreenFile, 1, callerInfo.ansi, 0);
+  ShowReturnMessage();
+  SessionEnd();
 }
 
 void ReleasePort() {
@@ -414,13 +432,7 @@ void RunDoor(int argc, char** argv) {
   TurnAwayEliminated();
   TurnAwayOverPlayLimit();
   UserMenu();
-
-  Report(0);
-  Report(1);
-  if (doorConfig.exitScreenFile[0] != '\0')
-    DISPLAYFILE(doorConfig.exitScreenFile, 1, callerInfo.ansi, 0);
-  ShowReturnMessage();
-  SaveAndExit();
+  CloseTheRun();
 }
 
 void StartDoor(int argc, char** argv) {

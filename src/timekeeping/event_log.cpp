@@ -129,6 +129,8 @@ int TrimLocked(const char* path, std::int16_t limit) {
     platform::CloseText(log);
     return 0;
   }
+  // The cut log stays the account's that owns it, whoever's run cuts it.
+  platform::Sys().files->TakeOwnerOf(copy.handle, path);
   char date[kDateTextSize];
   FormatDate(date);
   char line[128];

@@ -43,6 +43,8 @@ class NoFiles : public platform::FileSystem {
   bool MayCreateFilesIn(const char*) override { return false; }
   int PermissionBits(const char*) override { return -1; }
   bool SetPermissionBits(int, int) override { return false; }
+  void TakeOwnerOf(int, const char*) override {}
+  bool NoRoomFor(const char*, std::size_t) override { return false; }
   bool SyncDirectory(const char*) override { return false; }
   const char* LastFailure() override { return "no files"; }
   platform::LockResult TryLock(const char*) override { return platform::LockResult::kFailed; }

@@ -3,11 +3,14 @@
 // door his telnet socket (DOOR32.SYS, comm type 2), a pseudo-terminal it relays (comm type 1), or
 // the door's standard input and output (DOOR32.SYS, DOOR.SYS or DORINFO1.DEF on COM0).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,24 @@ class HostedCall {
   HostedCall() {
     game.Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
     game.Write("ORVANDE.BYE", "\x1b[1;32mSee you tomorrow!\x1b[0m\r\n\x1a");
+  }
+  // A host still running (a test that failed on the way) is asked to end, and it ends its door
+  // before it goes; one that will not is killed.
+  ~HostedCall() { EndTheHost(); }
+  HostedCall(const HostedCall&) = delete;
+  HostedCall& operator=(const HostedCall&) = delete;
+
+  void EndTheHost() {
+    if (host.Pid() <= 0) return;
+    ::kill(host.Pid(), SIGTERM);
+    host.WaitExit(2 * kWait);
+  }
+  // The door's process, as the host names it once it has started it; -1 before.
+  pid_t DoorPid() const {
+    const std::string& said = host.Output();
+    std::size_t at = said.find("the door is process ");
+    if (at == std::string::npos) return -1;
+    return static_cast<pid_t>(std::atol(said.c_str() + at + 20));
   }
 
   // Starts the host with `arguments` and calls it.
@@ -236,6 +257,27 @@ TEST(BbsHost, NegotiationsTheClientSendsWhileTheCallerTypesAreNoKeys) {
   EXPECT_EQ(Owner(call.Read("KULVA.DAT"), 12, 10), 0);
   EXPECT_EQ(call.Read("KULVA.ERR").find("Invalid character"), std::string::npos)
       << call.Read("KULVA.ERR");
+}
+
+// A host that is ended in the middle of a call (as a failing test ends it) ends its door
+// before it goes, on every way it hands the caller over.
+TEST(BbsHost, HostThatIsEndedEndsItsDoorFirst) {
+  if (!ToolsHere()) GTEST_SKIP() << kToolsMissing;
+  for (const char* way : {"socket", "tty", "stdio"}) {
+    SCOPED_TRACE(way);
+    HostedCall call;
+    ASSERT_NO_FATAL_FAILURE(call.Dial({"--way", way, "--name", "Left Lars"}));
+    ASSERT_NO_FATAL_FAILURE(call.ReachTheMenu());
+    ASSERT_TRUE(call.host.ReadUntil("the door is process ", kWait)) << call.host.Output();
+    ASSERT_TRUE(call.host.ReadUntil("\n", kWait)) << call.host.Output();
+    pid_t door = call.DoorPid();
+    ASSERT_GT(door, 0) << call.host.Output();
+    ASSERT_EQ(::kill(door, 0), 0);  // the door plays
+    call.EndTheHost();
+    EXPECT_NE(call.host.Output().find("ending the door"), std::string::npos) << call.host.Output();
+    EXPECT_EQ(::kill(door, 0), -1);  // gone, and waited for: not even a zombie is left
+    EXPECT_EQ(errno, ESRCH);
+  }
 }
 
 // A door that shares the host's terminal draws the status screen on it, and the sysop's ESC

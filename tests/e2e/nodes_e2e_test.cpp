@@ -218,13 +218,22 @@ TEST_F(Nodes, StormOfRunsLosesNothing) {
   std::istringstream lines(after);
   std::string line;
   int count = 0;
+  int callerLines = 0;
+  int inUse = 0;
   while (std::getline(lines, line)) {
     ASSERT_FALSE(line.empty());
     ASSERT_EQ(line.back(), '\r') << "a line without its CR: " << line;
     line.pop_back();
     EXPECT_TRUE(std::regex_match(line, whole)) << "line " << count << ": " << line;
+    if (line.rfind("Caller", 0) == 0) ++callerLines;
+    if (line == "Game in use on another node") ++inUse;
     ++count;
   }
+  // No line of the storm was lost, the cut included (it keeps the newest half): every run logged
+  // its caller on arrival, a run that played once more before the menu, and a refused run its
+  // refusal with its caller line.
+  EXPECT_EQ(callerLines, 2 * played + 2 * refused);
+  EXPECT_EQ(inUse, refused);
 }
 
 }  // namespace

@@ -367,21 +367,78 @@ TEST_F(Unprivileged, SaveKeepsThePermissionBitsTheSysopGaveTheGame) {
   EXPECT_EQ(Mode("KULVA.DAT"), 0666u);
 }
 
-// A saved game outlasts a power cut only once the directory that names it is on the disk too:
-// after the copy is renamed over the game, the directory is flushed. strace shows it.
-TEST_F(GameDirectory, SaveFlushesTheDirectoryAfterTheRename) {
+// The sysop follows the README: the game directory is the BBS account's, and his nightly event
+// or a "/SYSOP" run is started by root. Every file those runs replace stays the account's, so the
+// BBS's next caller plays.
+TEST_F(Unprivileged, RootsRunsLeaveTheGameToTheAccountThatOwnsIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run as another account";
+  Write("KULVA.CFG", kx::testing::ConfigFileText({.options = "7F"}));  // with the web pages
+  Write("CALLINFO.BBS", LocalDropFile("Local Lou"));
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  for (const std::string& name :
+       {std::string(), std::string("/KULVA.CFG"), std::string("/CALLINFO.BBS")})
+    ASSERT_EQ(chown((dir + name).c_str(), 65534, 65534), 0) << name;
+  ASSERT_EQ(RunUnprivileged({"/REPORT", "/UPDATE"}, ""), 0);  // the BBS's account makes the game
+  ASSERT_EQ(Read(".err"), "");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/REPORT", "/UPDATE"}, std::vector<std::string>{"/SYSOP"}}) {
+    std::string run = arguments[0];
+    EXPECT_EQ(Run(arguments, " QYQY  "), 0) << run;  // as root
+    EXPECT_EQ(Read(".err"), "") << run;
+    for (const char* name : {"KULVA.DAT", "KULVARPT.HTM", "KULVARPT.BBS", "KULVA.ERR"}) {
+      struct stat info {};
+      ASSERT_EQ(stat((dir + "/" + name).c_str(), &info), 0) << run << " " << name;
+      EXPECT_EQ(info.st_uid, 65534u) << run << " " << name;
+      EXPECT_EQ(info.st_gid, 65534u) << run << " " << name;
+    }
+  }
+  EXPECT_EQ(RunUnprivileged({}, " QY "), 0);
+  EXPECT_EQ(Read(".err"), "");
+  EXPECT_NE(Read(".out").find("Enter option?"), std::string::npos);
+  EXPECT_EQ(Word(Read("KULVA.DAT"), 8), 2);  // the sysop and Lou
+}
+
+// A KULVA.DAT that no one may write stops every run that would save it, root's too, although
+// the system itself would let root write it.
+TEST_F(GameDirectory, ReadOnlyGameStopsARunOfAnyAccount) {
+  Write("KULVA.CFG", kConfig);
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+  const std::string stored = Read("KULVA.DAT");
+  ASSERT_EQ(chmod((dir + "/KULVA.DAT").c_str(), 0444), 0);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/SYSOP"}, std::vector<std::string>{"/REPORT", "/UPDATE"}}) {
+    EXPECT_EQ(Run(arguments, " QYQY  "), 0) << arguments[0];
+    EXPECT_EQ(Read(".err"),
+              "kultivax: cannot save the game: KULVA.DAT is not writable (Permission denied)\n")
+        << arguments[0];
+    EXPECT_EQ(Read(".out"), "") << arguments[0];
+    EXPECT_EQ(Read("KULVA.DAT"), stored) << arguments[0];
+  }
+}
+
+// A saved game outlasts a power cut only once its bytes and the directory that names it are on
+// the disk: the copy is flushed before it is renamed over the game, and the directory after.
+// strace shows it.
+TEST_F(GameDirectory, SaveFlushesTheCopyBeforeTheRenameAndTheDirectoryAfter) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "strace cannot run here";
   Write("KULVA.CFG", kConfig);
   const std::string trace = dir + "/.trace";
   ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, "",
-                {"strace", "-o", trace, "-e", "trace=openat,fsync,rename,renameat,renameat2"}),
+                {"strace", "-o", trace, "-e",
+                 "trace=openat,close,fsync,fdatasync,rename,renameat,renameat2"}),
             0);
+  // The copy opened, flushed while still open, then renamed.
+  const std::regex flushThenRename(
+      R"(openat\(AT_FDCWD, "KULVA\.NEW", [^\n]*\) += (\d+)\n)"
+      R"((?:(?!close\(\1\))[^\n]*\n)*?(?:fsync|fdatasync)\(\1\) += 0\n)"
+      R"((?:[^\n]*\n)*?rename\w*\([^\n]*"KULVA\.NEW", [^\n]*"KULVA\.DAT"\) += 0\n)");
   // The rename, then the directory opened and flushed, one call after the other.
   const std::regex renameThenFlush(R"(rename\w*\([^\n]*"KULVA\.NEW", [^\n]*"KULVA\.DAT"\) += 0\n)"
                                    R"(openat\(AT_FDCWD, "\.", [^\n]*O_DIRECTORY[^\n]*\) += (\d+)\n)"
                                    R"(fsync\(\1\) += 0\n)");
   std::string calls = Read(".trace");
+  EXPECT_TRUE(std::regex_search(calls, flushThenRename)) << calls;
   EXPECT_TRUE(std::regex_search(calls, renameThenFlush)) << calls;
 }
 

@@ -16,7 +16,9 @@ a node directory and runs the door for him from the game directory with
 
 When the door ends, the caller is told he is back at the BBS and the connection is closed. When
 the caller hangs up during a relayed run, the pseudo-terminal is closed, which the door sees as a
-dropped carrier. Python 3, standard library only.
+dropped carrier. However the host itself ends (SIGTERM, SIGHUP, SIGINT or a failure of its own),
+it ends its door first: asked with SIGTERM, then killed when it has not ended within a few
+seconds. Python 3, standard library only.
 
   python3 bbs_host.py --door /usr/games/kultivax --game /var/lib/kultivax --port 2323
   telnet 127.0.0.1 2323
@@ -26,6 +28,7 @@ import argparse
 import fcntl
 import os
 import select
+import signal
 import socket
 import subprocess
 import sys
@@ -41,6 +44,16 @@ BINARY, ECHO, SGA = 0, 1, 3
 OFFERS = [(WILL, ECHO), (WILL, SGA), (DO, BINARY), (WILL, BINARY)]
 ANSWERS = {WILL: (DO, DONT), DO: (WILL, WONT)}  # what the client answers to each kind of offer
 NEGOTIATION_SECONDS = 3.0
+DOOR_END_SECONDS = 3.0  # how long a door asked to end may take before it is killed
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
+
+
+class HostEnding(Exception):
+    """The host was asked to end by a signal."""
+
+
+def end_on_signal(number, _frame):
+    raise HostEnding(signal.Signals(number).name)
 
 
 def parse_arguments():
@@ -192,7 +205,37 @@ def door_streams(args):
 def start_door(args, drop_path, pass_fds=(), **streams):
     command = [args.door, "/DROP:" + drop_path] + args.door_arguments
     say("running %s in %s" % (" ".join(command), args.game))
-    return subprocess.Popen(command, cwd=args.game, pass_fds=pass_fds, **streams)
+    door = subprocess.Popen(command, cwd=args.game, pass_fds=pass_fds, **streams)
+    say("the door is process %d" % door.pid)
+    return door
+
+
+def end_door(door):
+    """A door still running when the host ends is asked to end, and killed if it will not."""
+    if door is None or door.poll() is not None:
+        return
+    for number in ENDING_SIGNALS:
+        signal.signal(number, signal.SIG_IGN)  # a second request must not cut the ending short
+    say("ending the door")
+    door.terminate()
+    try:
+        door.wait(timeout=DOOR_END_SECONDS)
+    except subprocess.TimeoutExpired:
+        say("the door did not end; killing it")
+        door.kill()
+        door.wait()
+
+
+def pass_on(connection, master):
+    """Passes what the door wrote on its terminal to the caller; False once its side is closed."""
+    try:
+        data = os.read(master, 4096)
+    except OSError:
+        return False
+    if not data:
+        return False
+    connection.sendall(data.replace(bytes([IAC]), bytes([IAC, IAC])))
+    return True
 
 
 def relay(connection, master, door):
@@ -210,14 +253,13 @@ def relay(connection, master, door):
                     return
                 os.write(master, reader.feed(data))
             if master in ready:
-                try:
-                    data = os.read(master, 4096)
-                except OSError:
+                if not pass_on(connection, master):
                     return  # every copy of the door's side is closed: the door has ended
-                if not data:
-                    return
-                connection.sendall(data.replace(bytes([IAC]), bytes([IAC, IAC])))
             elif door.poll() is not None:
+                # What the door wrote just before it ended may still be on its way through the
+                # terminal: it is passed on until none comes for a moment.
+                while select.select([master], [], [], 0.5)[0] and pass_on(connection, master):
+                    pass
                 return
     except OSError:
         say("the caller's connection broke")
@@ -240,35 +282,48 @@ def say_goodbye(connection):
     connection.close()
 
 
-def serve(args, connection):
+def start_door_for(args, connection):
+    """Starts the door on the caller's line as --way says; returns the door and the host's side
+    of the pseudo-terminal it relays (None when the door has the socket itself)."""
     if args.way == "socket":
         drop_path = write_drop_file(args, "socket", connection.fileno())
         door = start_door(args, drop_path, pass_fds=(connection.fileno(),), **door_streams(args))
-        status = door.wait()
+        return door, None
+    master, slave = os.openpty()
+    tty.setraw(slave)  # a line to a caller: no echo, no editing, until the door sets it
+    if args.way == "tty":
+        drop_path = write_drop_file(args, "tty", slave)
+        door = start_door(args, drop_path, pass_fds=(slave,), **door_streams(args))
     else:
-        master, slave = os.openpty()
-        tty.setraw(slave)  # a line to a caller: no echo, no editing, until the door sets it
-        if args.way == "tty":
-            drop_path = write_drop_file(args, "tty", slave)
-            door = start_door(args, drop_path, pass_fds=(slave,), **door_streams(args))
-        else:
-            drop_path = write_drop_file(args, "stdio", 0)
-            error = open(args.door_output, "ab") if args.door_output else slave
+        drop_path = write_drop_file(args, "stdio", 0)
+        error = open(args.door_output, "ab") if args.door_output else slave
 
-            def take_terminal():
-                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        def take_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-            door = start_door(args, drop_path, stdin=slave, stdout=slave, stderr=error,
-                              start_new_session=True, preexec_fn=take_terminal)
-        os.close(slave)
-        relay(connection, master, door)
+        door = start_door(args, drop_path, stdin=slave, stdout=slave, stderr=error,
+                          start_new_session=True, preexec_fn=take_terminal)
+    os.close(slave)
+    return door, master
+
+
+def serve(args, connection):
+    door = None
+    try:
+        door, master = start_door_for(args, connection)
+        if master is not None:
+            relay(connection, master, door)
         status = door.wait()
+    finally:
+        end_door(door)
     say("the door ended with status %d" % status)
     say_goodbye(connection)
     return status
 
 
 def main():
+    for number in ENDING_SIGNALS:
+        signal.signal(number, end_on_signal)
     args = parse_arguments()
     # The door runs in the game directory: a path given from here must still name it there.
     if os.sep in args.door:
@@ -289,4 +344,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except HostEnding as ending:
+        say("ended by %s" % ending)
+        sys.exit(1)

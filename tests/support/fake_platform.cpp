@@ -232,7 +232,9 @@ bool FailingFileSystem::Refused(const char* path) {
 
 int FailingFileSystem::Open(const char* path, platform::OpenMode mode) {
   if (Fails()) return -1;
-  return real_.Open(path, mode);
+  int handle = real_.Open(path, mode);
+  if (handle >= 0) openPaths_[handle] = path;
+  return handle;
 }
 long FailingFileSystem::Read(int handle, void* buffer, std::size_t size) {
   if (Fails()) return -1;
@@ -240,6 +242,11 @@ long FailingFileSystem::Read(int handle, void* buffer, std::size_t size) {
 }
 bool FailingFileSystem::Write(int handle, const void* bytes, std::size_t size) {
   if (Fails()) return false;
+  auto opened = openPaths_.find(handle);
+  if (opened != openPaths_.end() && full.count(opened->second) != 0) {
+    reason_ = "No space left on device";
+    return false;
+  }
   return real_.Write(handle, bytes, size);
 }
 bool FailingFileSystem::Sync(int handle) {
@@ -249,6 +256,7 @@ bool FailingFileSystem::Sync(int handle) {
 bool FailingFileSystem::Close(int handle) {
   // A failed close still releases the handle, as on POSIX.
   bool failed = Fails();
+  openPaths_.erase(handle);
   bool closed = real_.Close(handle);
   return closed && !failed;
 }
@@ -283,6 +291,16 @@ int FailingFileSystem::PermissionBits(const char* path) {
 bool FailingFileSystem::SetPermissionBits(int handle, int bits) {
   if (Fails()) return false;
   return real_.SetPermissionBits(handle, bits);
+}
+void FailingFileSystem::TakeOwnerOf(int handle, const char* path) {
+  real_.TakeOwnerOf(handle, path);
+}
+bool FailingFileSystem::NoRoomFor(const char* path, std::size_t bytes) {
+  if (full.count(path) != 0) {
+    reason_ = "No space left on device";
+    return true;
+  }
+  return real_.NoRoomFor(path, bytes);
 }
 bool FailingFileSystem::SyncDirectory(const char* path) {
   if (Fails()) return false;

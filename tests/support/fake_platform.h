@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,10 +175,11 @@ class FakeStandardError : public platform::StandardError {
   std::string text;
 };
 
-// Real files whose Nth operation (counting every operation but Size and LastFailure from 1)
-// fails when failAt is N. The paths in notWritable are refused to MayWrite and
-// MayCreateFilesIn, as a file or directory of another owner would be (the tests run as root,
-// whom the system lets write anything).
+// Real files whose Nth operation (counting every operation but Size, LastFailure, TakeOwnerOf
+// and NoRoomFor from 1) fails when failAt is N. The paths in notWritable are refused to MayWrite
+// and MayCreateFilesIn, as a file or directory of another owner would be (the tests run as root,
+// whom the system lets write anything). The paths in full are a full disk: writes to a file
+// opened by such a name fail, and a directory of such a name has no room.
 class FailingFileSystem : public platform::FileSystem {
  public:
   int Open(const char* path, platform::OpenMode mode) override;
@@ -193,6 +195,8 @@ class FailingFileSystem : public platform::FileSystem {
   bool MayCreateFilesIn(const char* path) override;
   int PermissionBits(const char* path) override;
   bool SetPermissionBits(int handle, int bits) override;
+  void TakeOwnerOf(int handle, const char* path) override;
+  bool NoRoomFor(const char* path, std::size_t bytes) override;
   bool SyncDirectory(const char* path) override;
   const char* LastFailure() override;
   platform::LockResult TryLock(const char* path) override;
@@ -202,6 +206,7 @@ class FailingFileSystem : public platform::FileSystem {
   int operations = 0;
   int failAt = 0;  // 0 fails nothing
   std::set<std::string> notWritable;
+  std::set<std::string> full;
   // Called before each rename is carried out, with its two paths.
   std::function<void(const char* from, const char* to)> beforeRename;
 
@@ -209,7 +214,8 @@ class FailingFileSystem : public platform::FileSystem {
   // True when this operation is the one to fail; the fake's own failures give their reasons.
   bool Fails();
   bool Refused(const char* path);
-  const char* reason_ = nullptr;  // why the last operation failed, when the fake failed it
+  const char* reason_ = nullptr;          // why the last operation failed, when the fake failed it
+  std::map<int, std::string> openPaths_;  // the name each open handle was opened by
   platform::LinuxFileSystem real_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -112,9 +113,11 @@ TEST(Database, DamagedDatabaseEndsTheRunAndIsKept) {
     std::string bytes;
     const char* reason;
   };
-  const char* outOfRange = "a player count or a square's owner out of range";
+  const char* outOfRange = "game number 0, or a player count or a square's owner out of range";
   const Case cases[] = {
       {"short file", 0, "", "shorter than 4100 bytes"},
+      {"4100 zero bytes", 0, std::string(4100, '\0'), outOfRange},
+      {"game 0", 4, std::string("\x00\x00", 2), outOfRange},
       {"28 players", 8, std::string("\x1C\x00", 2), outOfRange},
       {"negative players", 8, std::string("\xFF\xFF", 2), outOfRange},
       {"owner 27", 22, std::string("\x1B\x00", 2), outOfRange},
@@ -133,7 +136,9 @@ TEST(Database, DamagedDatabaseEndsTheRunAndIsKept) {
     EXPECT_FALSE(runState.gameLoaded) << c.what;
     EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored) << c.what;
     std::string log = fake.ReadFile("KULVA.ERR");
-    EXPECT_NE(log.find("\r\n[DBread] Cannot read file [KULVA.DAT].  Aborting\r\n"),
+    EXPECT_NE(log.find(std::string("\r\n[DBread] Cannot read file [KULVA.DAT].  Aborting\r\n"
+                                   "[DBread] ") +
+                       c.reason + "\r\n"),
               std::string::npos)
         << c.what;
     EXPECT_EQ(fake.standardError.text,
@@ -163,6 +168,39 @@ TEST(Database, SaveKeepsThePermissionBitsOfTheGameItReplaces) {
     ASSERT_EQ(stat("KULVA.DAT", &info), 0);
     EXPECT_EQ(info.st_mode & 0777, bits);
   }
+}
+
+// A save on a full disk keeps the old game, and the log says why under its message.
+TEST(Database, SaveOnAFullDiskKeepsTheOldGameAndLogsWhy) {
+  FakePlatform fake;
+  std::string stored = Bytes(SampleGame());
+  fake.WriteFile("KULVA.DAT", stored);
+  DBread();
+  game.header.turn = 13;
+  fake.files.full = {"KULVA.NEW"};
+  EXPECT_FALSE(SaveGame());
+  EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored);
+  EXPECT_FALSE(fake.FileExists("KULVA.NEW"));
+  EXPECT_NE(fake.ReadFile("KULVA.ERR")
+                .find("\r\n[DBwrit] Cannot open file [KULVA.DAT].  Aborting\r\n"
+                      "[DBwrit] No space left on device\r\n"),
+            std::string::npos);
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: cannot save the game in KULVA.DAT (No space left on device)\n");
+}
+
+// A run as root (as the tests run in CI) gives the saved game back to the account that owned it.
+TEST(Database, SaveKeepsTheOwnerAndGroupOfTheGameItReplaces) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another account";
+  FakePlatform fake;
+  fake.WriteFile("KULVA.DAT", Bytes(SampleGame()));
+  ASSERT_EQ(chown("KULVA.DAT", 65534, 65533), 0);
+  DBread();
+  DBwrit();
+  struct stat info {};
+  ASSERT_EQ(stat("KULVA.DAT", &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65533u);
 }
 
 TEST(Database, GameThisProcessMayNotWriteIsNotReplaced) {
@@ -199,7 +237,9 @@ TEST(Database, SaveThatFailsAtAnyStepKeepsTheOldGame) {
     }
     EXPECT_EQ(status, 0);
     EXPECT_EQ(after, old) << failAt;
-    EXPECT_NE(fake.ReadFile("KULVA.ERR").find("[DBwrit] Cannot open file [KULVA.DAT].  Aborting"),
+    EXPECT_NE(fake.ReadFile("KULVA.ERR")
+                  .find("[DBwrit] Cannot open file [KULVA.DAT].  Aborting\r\n"
+                        "[DBwrit] Input/output error\r\n"),
               std::string::npos)
         << failAt;
     EXPECT_FALSE(fake.FileExists("KULVA.NEW")) << failAt;

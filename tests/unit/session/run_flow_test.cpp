@@ -163,6 +163,10 @@ TEST_F(RunFlow, ThirdPlayOfTheDayIsRefused) {
   ASSERT_EQ(Run({}, kQuickDay), 0);  // a new game gives every slot 2 plays
   ASSERT_EQ(Run({}, kQuickDay), 0);
   EXPECT_EQ(Stored().players[0].playsLeft, 0);
+  // The second run played: it reached the menu and was not turned away.
+  EXPECT_NE(fake.console.output.find("Enter option?"), std::string::npos);
+  EXPECT_EQ(fake.console.output.find("You have used your plays"), std::string::npos);
+  EXPECT_FALSE(Logged("Play Limit Exceeded"));
   ASSERT_EQ(Run({}, " "), 0);
   EXPECT_EQ(Stored().players[0].playsLeft, -1);
   EXPECT_TRUE(Logged("Play Limit Exceeded"));
@@ -215,6 +219,54 @@ TEST_F(RunFlow, GamePastItsTurnLimitIsRecycledWithItsLeader) {
   EXPECT_TRUE(Logged("Game Recycled!"));
   EXPECT_NE(fake.ReadFile("KULVAWIN.BBS").find("Smith"), std::string::npos);
   EXPECT_TRUE(fake.FileExists("KULVAWIN.SCR"));
+}
+
+// The limit is passed only by a turn after the configured last one.
+TEST_F(RunFlow, GameIsRecycledOnlyOnceItsTurnIsPastTheLimit) {
+  struct Case {
+    int maxTurns;
+    std::int16_t turn;
+    bool recycled;
+  };
+  const Case cases[] = {{30, 30, false}, {30, 31, true}, {12, 12, false}, {12, 13, true}};
+  for (const Case& c : cases) {
+    Configure(Settings{.maxTurns = c.maxTurns});
+    std::remove("KULVA.DAT");
+    ASSERT_EQ(Run({}, kQuickDay), 0);
+    GameState state = Stored();
+    state.header.turn = c.turn;
+    Store(state);
+    ASSERT_EQ(Run({}, kQuickDay), 0);
+    state = Stored();
+    EXPECT_EQ(state.header.gameNumber, c.recycled ? 2 : 1) << c.maxTurns << " " << c.turn;
+    EXPECT_EQ(state.header.turn, c.recycled ? 0 : c.turn) << c.maxTurns << " " << c.turn;
+  }
+}
+
+// The nightly event ends a game whose leader has exactly the germs to win, and not one a germ
+// short of them.
+TEST_F(RunFlow, LeaderWinsAtTheThresholdAndNotAGermShort) {
+  struct Case {
+    int germsShort;
+    bool won;
+  };
+  const Case cases[] = {{0, true}, {1, false}};
+  for (const Case& c : cases) {
+    std::remove("KULVA.DAT");
+    std::remove("KULVAWIN.BBS");
+    ASSERT_EQ(Run({}, kQuickDay), 0);
+    GameState state = Stored();
+    PlayerRecord& leader = state.players[0];
+    leader.reserve =
+        static_cast<std::int16_t>(state.header.winThreshold - leader.onboard - c.germsShort);
+    leader.total = static_cast<std::int16_t>(leader.onboard + leader.reserve);
+    Store(state);
+    ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+    state = Stored();
+    EXPECT_EQ(state.header.gameNumber, c.won ? 2 : 1) << c.germsShort;
+    EXPECT_EQ(state.header.turn, 1) << c.germsShort;  // the night's turn, of whichever game
+    EXPECT_EQ(fake.FileExists("KULVAWIN.BBS"), c.won) << c.germsShort;
+  }
 }
 
 TEST_F(RunFlow, RecycleOfAGameWithoutPlayersWritesNoWinner) {
@@ -424,28 +476,35 @@ TEST_F(RunFlow, GameThatCannotBeSavedEndsEveryRunThatWouldSaveBeforeItStarts) {
   const std::string report = fake.ReadFile("KULVARPT.BBS");
   struct Case {
     const char* notWritable;
+    const char* full;
     const char* standardError;
     const char* logged;
   };
   const Case refusals[] = {
-      {".",
+      {".", "",
        "kultivax: cannot save the game: cannot create files in the game directory "
        "(Permission denied)\n",
-       "[DBcheck] Cannot create files in the game directory.  Abort."},
-      {"KULVA.DAT",
+       "[DBcheck] Cannot create files in the game directory.  Abort.\r\n"
+       "[DBcheck] Permission denied"},
+      {"KULVA.DAT", "",
        "kultivax: cannot save the game: KULVA.DAT is not writable (Permission denied)\n",
-       "[DBcheck] Cannot write file [KULVA.DAT].  Abort."},
+       "[DBcheck] Cannot write file [KULVA.DAT].  Abort.\r\n[DBcheck] Permission denied"},
+      {"", ".", "kultivax: cannot save the game: no room on the disk (No space left on device)\n",
+       "[DBcheck] No room to save file [KULVA.DAT].  Abort.\r\n"
+       "[DBcheck] No space left on device"},
   };
   const std::vector<std::vector<std::string>> runs = {
       {}, {"/SYSOP"}, {"/INIT"}, {"/REPORT", "/UPDATE"}, {"/REPORT", "/INIT"}};
   for (const Case& c : refusals) {
     for (const std::vector<std::string>& arguments : runs) {
-      std::string run = c.notWritable;
+      std::string run = std::string(c.notWritable) + c.full;
       for (const std::string& a : arguments) run += " " + a;
       fake.files.notWritable = {c.notWritable};
+      fake.files.full = {c.full};
       fake.WriteFile("KULVA.ERR", "");
       EXPECT_EQ(Run(arguments, " QYQY "), 0) << run;
       fake.files.notWritable.clear();
+      fake.files.full.clear();
       EXPECT_EQ(fake.standardError.text, c.standardError) << run;
       EXPECT_TRUE(Logged(c.logged)) << run;
       EXPECT_EQ(fake.console.output, "") << run;
@@ -459,6 +518,43 @@ TEST_F(RunFlow, GameThatCannotBeSavedEndsEveryRunThatWouldSaveBeforeItStarts) {
   EXPECT_EQ(Run({}, ""), 0);
   EXPECT_TRUE(fake.serial.calls.empty());
   EXPECT_EQ(fake.console.output, "");
+}
+
+// The disk fills while the caller plays, or before the day's turn: the save fails, and the
+// bulletins still show the game as it is stored. The caller who quit still gets his farewell.
+TEST_F(RunFlow, SaveThatFailsLeavesTheBulletinsAsTheyWere) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* keys;
+    bool farewell;
+  };
+  const Case cases[] = {{{}, " D5\r10\rQY ", true},  // a deposit, then quit
+                        {{"/UPDATE"}, kQuickDay, false},
+                        {{"/REPORT", "/UPDATE"}, "", false}};
+  for (const Case& c : cases) {
+    std::string run = c.arguments.empty() ? "caller" : c.arguments[0];
+    std::remove("KULVA.DAT");
+    ASSERT_EQ(Run({}, kQuickDay), 0);
+    const std::string stored = fake.ReadFile("KULVA.DAT");
+    const std::string plain = fake.ReadFile("KULVARPT.BBS");
+    const std::string ansi = fake.ReadFile("KULVARPT.SCR");
+    fake.WriteFile("KULVA.ERR", "");
+    fake.files.full = {"KULVA.NEW"};
+    EXPECT_EQ(Run(c.arguments, c.keys), 0) << run;
+    fake.files.full.clear();
+    EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored) << run;
+    EXPECT_EQ(fake.ReadFile("KULVARPT.BBS"), plain) << run;
+    EXPECT_EQ(fake.ReadFile("KULVARPT.SCR"), ansi) << run;
+    EXPECT_TRUE(
+        Logged("[DBwrit] Cannot open file [KULVA.DAT].  Aborting\r\n"
+               "[DBwrit] No space left on device"))
+        << run;
+    EXPECT_EQ(fake.console.output.find("We now return") != std::string::npos, c.farewell) << run;
+  }
+  // With room again the same deposit is saved and reported.
+  ASSERT_EQ(Run({}, " D5\r10\rQY "), 0);
+  EXPECT_EQ(Stored().board[5][10].owner, 0);
+  EXPECT_NE(fake.ReadFile("KULVARPT.SCR"), "");
 }
 
 TEST_F(RunFlow, ReportAloneReadsTheGameWithoutCheckingItCanBeSaved) {

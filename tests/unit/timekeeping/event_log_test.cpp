@@ -2,6 +2,8 @@
 #include "timekeeping/event_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -115,6 +117,19 @@ TEST_F(EventLog, TrimDropsTheOldestHalfAtTheLimit) {
   // 33 lines of 63 reach 2079 >= 2048: lines 0 to 32 go, line 33 comes first.
   EXPECT_EQ(fake.ReadFile("KULVA.ERR"), kTruncationLine + log.substr(33 * 64));
   EXPECT_FALSE(fake.FileExists("KULVA.TMP"));
+}
+
+// A cut by a run of root (as the tests run in CI) leaves the log to the account that owned it,
+// whose runs go on writing it.
+TEST_F(EventLog, TrimKeepsTheOwnerAndGroupOfTheLog) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another account";
+  fake.WriteFile("KULVA.ERR", NumberedLines(64, 63));
+  ASSERT_EQ(chown("KULVA.ERR", 65534, 65533), 0);
+  EXPECT_EQ(TRIM("KULVA.ERR", 4096), 1);
+  struct stat info {};
+  ASSERT_EQ(stat("KULVA.ERR", &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65533u);
 }
 
 TEST_F(EventLog, TrimOfALongLogDropsOnlyAbout2K) {
