@@ -16,6 +16,7 @@ namespace {
 // nothing saved.
 void OnBreak(int) {
   RestoreTerminal();
+  PutBackConsoleOutput();
   _exit(0);
 }
 
@@ -60,8 +61,11 @@ void LinuxProcess::HandConsoleToCaller() {
 }
 
 void LinuxProcess::Exit(int status) {
-  Sys().console->Flush();  // what the console gathered leaves before the terminal is put back
+  // What the console gathered leaves before the terminal is put back (at once, when the run is
+  // ending on a signal: what the terminal does not take then is dropped).
+  Sys().console->Flush();
   RestoreTerminal();
+  PutBackConsoleOutput();
   std::exit(status);
 }
 

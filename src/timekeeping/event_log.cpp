@@ -1,6 +1,7 @@
 // The event log: every entry opens the file, appends and closes it again, so what was logged is
 // on disk even when the process ends right afterwards. Runs of several nodes share the log: each
 // append, each new log and each cut holds the log's lock, so no line is lost or torn by a cut.
+// The lock is waited for a few seconds at most, and not at all once the run is ending.
 #include "timekeeping/event_log.h"
 
 #include <cstdio>
@@ -10,8 +11,10 @@
 #include "platform/text_file.h"
 #include "session/config.h"
 #include "session/dropfile.h"
+#include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/run.h"
+#include "terminal/hangup.h"
 #include "timekeeping/session_clock.h"
 #include "ui/screen_kit.h"
 
@@ -24,11 +27,32 @@ namespace {
 
 constexpr std::size_t kLinePiece = 166;  // lines are read in pieces of at most 165 characters
 
+constexpr int kLogLockWaitTicks = 55;  // 3 seconds
+
+// Takes the log's lock, trying again every tick while another node holds it. A wait that runs
+// out (the holder is stuck), or the host ending the run, leaves the entry to be written without
+// it rather than the caller held; a wait that ran out once is not waited again this run.
+bool TakeLogLock() {
+  platform::Platform& sys = platform::Sys();
+  for (int waited = 0;; ++waited) {
+    platform::LockResult result = sys.files->TryLock(kLogLockFile);
+    if (result == platform::LockResult::kTaken) return true;
+    if (result == platform::LockResult::kFailed) return false;
+    if (runState.logLockGivenUp || HostDroppedLine()) return false;
+    if (waited >= kLogLockWaitTicks) {
+      runState.logLockGivenUp = true;
+      TellFailure("another process holds the event log's lock KULVA.ERR.LCK; logging without it");
+      return false;
+    }
+    sys.clock->SleepUntilTickOr(platform::SleepWatch{});
+  }
+}
+
 // Holds the log's lock for as long as it lives. A lock file that cannot be had leaves the log to
 // be written without it, as a lone node would.
 class LogLock {
  public:
-  LogLock() : held_(platform::Sys().files->WaitLock(kLogLockFile)) {}
+  LogLock() : held_(TakeLogLock()) {}
   ~LogLock() {
     if (held_) platform::Sys().files->Unlock(kLogLockFile);
   }
@@ -39,16 +63,25 @@ class LogLock {
   bool held_;
 };
 
-void CreateLog(const char* message) {
+// A log that cannot be written is named once a run on standard error, the one place left to
+// say so.
+void TellLogNotWritten(bool written) {
+  if (written || runState.logFailureTold) return;
+  runState.logFailureTold = true;
+  TellFailure("the event log KULVA.ERR cannot be written", platform::Sys().files->LastFailure());
+}
+
+// True when the new log was written whole.
+bool CreateLog(const char* message) {
   TextFile file;
-  if (!platform::OpenText(file, kLogFile, OpenMode::kWrite)) return;
+  if (!platform::OpenText(file, kLogFile, OpenMode::kWrite)) return false;
   char date[kDateTextSize];
   FormatDate(date);
   char line[256];
   std::snprintf(line, sizeof line, "File Created: %s [%s %02d:%02d %04x]\n", message, date,
                 runState.startTime.hour, runState.startTime.minute, doorConfig.options);
   platform::WriteText(file, line);
-  platform::CloseText(file);
+  return platform::CloseText(file);
 }
 
 bool LogExists() {
@@ -92,23 +125,23 @@ void CopyRemainingLines(TextFile& log, TextFile& copy) {
   }
 }
 
-// An entry, with the log's lock already held.
-void AppendEntry(const char* message) {
-  if (!LogExists()) CreateLog("File missing");
+// An entry, with the log's lock already held; true when it was written whole.
+bool AppendEntry(const char* message) {
+  if (!LogExists() && !CreateLog("File missing")) return false;
   TextFile file;
-  if (!platform::OpenText(file, kLogFile, OpenMode::kAppend)) return;
+  if (!platform::OpenText(file, kLogFile, OpenMode::kAppend)) return false;
   WriteCallerLine(file);
   if (message) {
     platform::WriteText(file, message);
     platform::WriteText(file, "\n");
   }
-  platform::CloseText(file);
+  return platform::CloseText(file);
 }
 
 void LogCannotOpen(const char* path) {
   char message[kLinePiece];
   std::snprintf(message, sizeof message, "[TRIM] Cannot open file [%s]", path);
-  AppendEntry(message);
+  TellLogNotWritten(AppendEntry(message));
 }
 
 int TrimLocked(const char* path, std::int16_t limit) {
@@ -153,12 +186,12 @@ int TrimLocked(const char* path, std::int16_t limit) {
 
 void LogEvent(const char* message) {
   LogLock lock;
-  AppendEntry(message);
+  TellLogNotWritten(AppendEntry(message));
 }
 
 void LogCreated(const char* message) {
   LogLock lock;
-  CreateLog(message);
+  TellLogNotWritten(CreateLog(message));
 }
 
 int TRIM(const char* path, std::int16_t limit) {
