@@ -30,19 +30,19 @@ constexpr std::size_t kLinePiece = 166;  // lines are read in pieces of at most 
 constexpr int kLogLockWaitTicks = 55;  // 3 seconds
 
 // Takes the log's lock, trying again every tick while another node holds it. A wait that runs
-// out (the holder is stuck), or the host ending the run, leaves the entry to be written without
-// it rather than the caller held; a wait that ran out once is not waited again this run.
-bool TakeLogLock() {
+// out (the holder is stuck), or the host ending the run, gives up with kBusy: the entry is then
+// written without the lock rather than the caller held, and a wait that ran out once is not
+// waited again this run. kFailed: there is no lock file to be had.
+platform::LockResult TakeLogLock() {
   platform::Platform& sys = platform::Sys();
   for (int waited = 0;; ++waited) {
     platform::LockResult result = sys.files->TryLock(kLogLockFile);
-    if (result == platform::LockResult::kTaken) return true;
-    if (result == platform::LockResult::kFailed) return false;
-    if (runState.logLockGivenUp || HostDroppedLine()) return false;
+    if (result != platform::LockResult::kBusy) return result;
+    if (runState.logLockGivenUp || HostDroppedLine()) return result;
     if (waited >= kLogLockWaitTicks) {
       runState.logLockGivenUp = true;
       TellFailure("another process holds the event log's lock KULVA.ERR.LCK; logging without it");
-      return false;
+      return result;
     }
     sys.clock->SleepUntilTickOr(platform::SleepWatch{});
   }
@@ -52,15 +52,18 @@ bool TakeLogLock() {
 // be written without it, as a lone node would.
 class LogLock {
  public:
-  LogLock() : held_(TakeLogLock()) {}
+  LogLock() : result_(TakeLogLock()) {}
   ~LogLock() {
-    if (held_) platform::Sys().files->Unlock(kLogLockFile);
+    if (result_ == platform::LockResult::kTaken) platform::Sys().files->Unlock(kLogLockFile);
   }
   LogLock(const LogLock&) = delete;
   LogLock& operator=(const LogLock&) = delete;
 
+  // Another node still holds the log: it may be in the middle of its own append or cut.
+  bool HeldElsewhere() const { return result_ == platform::LockResult::kBusy; }
+
  private:
-  bool held_;
+  platform::LockResult result_;
 };
 
 // A log that cannot be written is named once a run on standard error, the one place left to
@@ -196,6 +199,8 @@ void LogCreated(const char* message) {
 
 int TRIM(const char* path, std::int16_t limit) {
   LogLock lock;
+  // A cut beside another node's append would lose its line: the log is left to the next cut.
+  if (lock.HeldElsewhere()) return 0;
   return TrimLocked(path, limit);
 }
 
