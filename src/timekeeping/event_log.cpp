@@ -130,7 +130,7 @@ void CopyRemainingLines(TextFile& log, TextFile& copy) {
 
 // An entry, with the log's lock already held; true when it was written whole.
 bool AppendEntry(const char* message) {
-  if (!LogExists() && !CreateLog("File missing")) return false;
+  if (!LogExists()) CreateLog("File missing");
   TextFile file;
   if (!platform::OpenText(file, kLogFile, OpenMode::kAppend)) return false;
   WriteCallerLine(file);
