@@ -19,25 +19,32 @@ namespace {
 constexpr int kBackspace = 0x08;
 constexpr int kDelete = 0x7F;
 
-// Writes every byte or drops what a gone or failing console refuses. A write that a hang-up or
-// the host's end request interrupts drops the rest: the run is ending.
+bool RunEnding() {
+  return HangupSignalled() || EndSignalled();
+}
+
+// Writes every byte or drops what a gone or failing console refuses. Once a hang-up or the
+// host's end request has come, nothing is waited for: a terminal's write that the signal cut
+// short (it returns what it wrote, not an interruption) and a write the terminal has no room
+// for drop the rest, so a caller who has stopped reading cannot hold the run's ending.
 void WriteAll(const char* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t put = ::write(STDOUT_FILENO, bytes, length);
     if (put > 0) {
       bytes += put;
       length -= static_cast<std::size_t>(put);
+      if (length > 0 && RunEnding()) return;
       continue;
     }
     if (put < 0 && errno == EINTR) {
-      if (HangupSignalled() || EndSignalled()) return;
+      if (RunEnding()) return;
       continue;
     }
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Standard output was left non-blocking by whoever started us: wait until it takes more.
       pollfd out{STDOUT_FILENO, POLLOUT, 0};
       if (PollUnlessSignalled(&out, 1, -1) < 0) {
-        if (errno != EINTR || HangupSignalled() || EndSignalled()) return;
+        if (errno != EINTR || RunEnding()) return;
         continue;
       }
       if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) return;

@@ -17,6 +17,7 @@ namespace {
 void OnBreak(int) {
   GiveBackSerialLines();
   RestoreTerminal();
+  PutBackConsoleOutput();
   _exit(0);
 }
 
@@ -66,9 +67,12 @@ void LinuxProcess::HandBreakToHost() {
 }
 
 void LinuxProcess::Exit(int status) {
-  Sys().console->Flush();  // what the console gathered leaves before the terminal is put back
-  GiveBackSerialLines();   // a line still open is left as found, whatever ended the run
+  // What the console gathered leaves before the terminal is put back (at once, when the run is
+  // ending on a signal: what the terminal does not take then is dropped).
+  Sys().console->Flush();
+  GiveBackSerialLines();  // a line still open is left as found, whatever ended the run
   RestoreTerminal();
+  PutBackConsoleOutput();
   std::exit(status);
 }
 

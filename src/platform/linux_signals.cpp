@@ -2,6 +2,9 @@
 // wakes for them.
 #include "platform/linux_signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -12,6 +15,17 @@ namespace {
 
 volatile std::sig_atomic_t hangup = 0;
 volatile std::sig_atomic_t ending = 0;
+volatile std::sig_atomic_t outputMadeNonBlocking = 0;  // by KeepConsoleOutputFromWaiting
+
+// Async-signal-safe: called from the handlers, keeping errno for the code they interrupted.
+void KeepConsoleOutputFromWaiting() {
+  if (outputMadeNonBlocking) return;
+  int saved = errno;
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK) && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0)
+    outputMadeNonBlocking = 1;
+  errno = saved;
+}
 
 bool AnySignalled() {
   return hangup != 0 || ending != 0;
@@ -54,6 +68,7 @@ bool HangupSignalled() {
 
 void NoteHangupSignal() {
   hangup = 1;
+  KeepConsoleOutputFromWaiting();
 }
 
 bool EndSignalled() {
@@ -62,6 +77,14 @@ bool EndSignalled() {
 
 void NoteEndSignal() {
   ending = 1;
+  KeepConsoleOutputFromWaiting();
+}
+
+void PutBackConsoleOutput() {
+  if (!outputMadeNonBlocking) return;
+  outputMadeNonBlocking = 0;
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 int PollUnlessSignalled(pollfd* fds, nfds_t count, int timeoutMs) {

@@ -16,6 +16,12 @@ void NoteHangupSignal();
 bool EndSignalled();
 void NoteEndSignal();
 
+// Noting either makes the console's output non-blocking, from the handler itself: the run is
+// ending, and a caller who has stopped reading must not hold the door in a write. A write that
+// was already waiting is interrupted by the signal, and none that starts later can wait. Every
+// way out of the process puts the output back as it was found.
+void PutBackConsoleOutput();
+
 // poll(2), except that it gives up as interrupted (-1 with errno EINTR) when a hang-up or an end
 // request has come or comes while it waits. The look at the flags and the sleep are one step
 // (the signals are held back between the two), so a signal that arrives just before the sleep

@@ -13,8 +13,10 @@ struct RunState {
   DateStamp startDate;
   TimeOfDay startTime;
   std::int16_t secondsAllowed;
-  bool gameLoaded;  // the game has been read or made; until then nothing may be saved
-  bool ending;      // SaveAndExit or SessionEnd has begun: nothing may start the ending again
+  bool gameLoaded;      // the game has been read or made; until then nothing may be saved
+  bool ending;          // SaveAndExit or SessionEnd has begun: nothing may start the ending again
+  bool logLockGivenUp;  // the log's lock was waited for in vain: entries no longer wait for it
+  bool logFailureTold;  // a log that cannot be written has been named on standard error
   // "/STDIO": the caller at the console is a caller's line, not the BBS machine's keyboard: his
   // keys time out as a remote caller's do and his allowance ends the run while he is idle.
   bool callerOnStdio;

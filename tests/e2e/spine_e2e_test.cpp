@@ -317,6 +317,7 @@ TEST_F(Unprivileged, GameThatCannotBeSavedEndsTheRunBeforeTheTitle) {
        0555,
        0666,
        {},
+       "kultivax: the event log KULVA.ERR cannot be written (Permission denied)\n"
        "kultivax: cannot save the game: cannot create files in the game directory "
        "(Permission denied)\n",
        nullptr},
@@ -360,6 +361,7 @@ TEST_F(Unprivileged, SaveKeepsThePermissionBitsTheSysopGaveTheGame) {
   Write("KULVA.CFG", kConfig);
   ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
   ASSERT_EQ(chmod((dir + "/KULVA.DAT").c_str(), 0666), 0);  // shared with the BBS's group
+  ASSERT_EQ(chmod((dir + "/KULVA.ERR").c_str(), 0666), 0);  // and so is its log
   ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
   EXPECT_EQ(RunUnprivileged({"/REPORT", "/UPDATE"}, ""), 0);
   EXPECT_EQ(Read(".err"), "");

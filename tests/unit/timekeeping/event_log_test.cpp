@@ -1,10 +1,12 @@
-// The event log: caller lines, creation lines and the daily trimming, byte for byte on disk.
+// The event log: caller lines, creation lines and the daily trimming, byte for byte on disk; the
+// log's lock shared with other nodes, and a log that cannot be written.
 #include "timekeeping/event_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "session/config.h"
@@ -85,6 +87,18 @@ TEST_F(EventLog, EntryIsLostWhenTheLogCannotBeAppended) {
   fake.files.failAt = 3;  // open to check, close, then the open for appending
   LogEvent("lost");
   EXPECT_EQ(fake.ReadFile("KULVA.ERR"), "kept\r\n");
+  // Said once on standard error, the one place left to say it.
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: the event log KULVA.ERR cannot be written (Input/output error)\n");
+}
+
+TEST_F(EventLog, ALogThatCannotBeWrittenIsNamedOnceOnStandardError) {
+  ASSERT_EQ(mkdir("KULVA.ERR", 0755), 0);  // refused to every account, root too
+  LogEvent("lost");
+  LogCreated("lost too");
+  LogEvent("and this");
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: the event log KULVA.ERR cannot be written (Is a directory)\n");
 }
 
 // A log of numbered lines of `width` characters each (the line end counting as one).
@@ -169,6 +183,90 @@ TEST_F(EventLog, FailedTrimAtAnyStepLeavesTheLogWhole) {
       EXPECT_EQ(after.substr(0, log.size()), log) << failAt;
     }
     if (fake.files.operations < failAt) break;
+  }
+}
+
+// Another node holds the log's lock: an entry waits for it a few seconds at most, and not at
+// all when the host is ending the run.
+class EventLogBesideAnotherNode : public EventLog {
+ protected:
+  void SetUp() override {
+    EventLog::SetUp();
+    fake.WriteFile("KULVA.ERR", "");
+    ASSERT_EQ(otherNode.TryLock("KULVA.ERR.LCK"), platform::LockResult::kTaken);
+  }
+  platform::LinuxFileSystem otherNode;
+};
+
+TEST_F(EventLogBesideAnotherNode, EntryWaitsUntilTheOtherNodeLetsGo) {
+  std::string onDiskWhileHeld = "not looked";
+  fake.clock.onTick.push_back([this, &onDiskWhileHeld](std::int64_t now) {
+    if (now != 20) return;
+    onDiskWhileHeld = fake.ReadFile("KULVA.ERR");
+    otherNode.Unlock("KULVA.ERR.LCK");
+  });
+  LogEvent("after the other node");
+  EXPECT_EQ(onDiskWhileHeld, "");
+  EXPECT_EQ(fake.clock.totalTicks, 20);
+  EXPECT_NE(fake.ReadFile("KULVA.ERR").find("after the other node\r\n"), std::string::npos);
+  EXPECT_EQ(fake.standardError.text, "");
+  // Held by this run now, then let go: the other node can take it at once.
+  EXPECT_EQ(otherNode.TryLock("KULVA.ERR.LCK"), platform::LockResult::kTaken);
+}
+
+TEST_F(EventLogBesideAnotherNode, AStuckHolderIsWaitedForThreeSecondsOnceThenNoMore) {
+  LogEvent("first");
+  EXPECT_EQ(fake.clock.totalTicks, 55);
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: another process holds the event log's lock KULVA.ERR.LCK; logging "
+            "without it\n");
+  LogEvent("second");
+  EXPECT_EQ(fake.clock.totalTicks, 55);
+  std::string log = fake.ReadFile("KULVA.ERR");
+  EXPECT_NE(log.find("first\r\n"), std::string::npos);
+  EXPECT_NE(log.find("second\r\n"), std::string::npos);
+  EXPECT_EQ(std::count(fake.standardError.text.begin(), fake.standardError.text.end(), '\n'), 1);
+}
+
+TEST_F(EventLogBesideAnotherNode, TheLogIsNotCutWithoutItsLock) {
+  std::string log = NumberedLines(64, 63);
+  fake.WriteFile("KULVA.ERR", log);
+  EXPECT_EQ(TRIM("KULVA.ERR", 4096), 0);
+  EXPECT_EQ(fake.clock.totalTicks, 55);
+  EXPECT_EQ(fake.ReadFile("KULVA.ERR"), log);
+  otherNode.Unlock("KULVA.ERR.LCK");
+  EXPECT_EQ(TRIM("KULVA.ERR", 4096), 1);
+}
+
+TEST_F(EventLogBesideAnotherNode, ARunTheHostEndsDoesNotWait) {
+  struct Case {
+    const char* what;
+    bool endRequested;
+    bool hangup;
+    std::int64_t ticks;  // that the entry waited
+  };
+  const Case cases[] = {
+      {"end request", true, false, 0},
+      {"hang-up of the console", false, true, 0},
+      {"end request while the entry waits", false, false, 5},
+  };
+  for (const Case& c : cases) {
+    fake.WriteFile("KULVA.ERR", "");
+    fake.clock.totalTicks = 0;
+    fake.clock.onTick.clear();
+    fake.process.endRequested = c.endRequested;
+    fake.process.hangup = c.hangup;
+    if (c.ticks > 0) {
+      fake.clock.onTick.push_back([this, &c](std::int64_t now) {
+        if (now == c.ticks) fake.process.endRequested = true;
+      });
+    }
+    LogEvent("[INPT] Dropped carrier! [0:0/0]");
+    EXPECT_EQ(fake.clock.totalTicks, c.ticks) << c.what;
+    EXPECT_NE(fake.ReadFile("KULVA.ERR").find("[INPT] Dropped carrier! [0:0/0]\r\n"),
+              std::string::npos)
+        << c.what;
+    EXPECT_EQ(fake.standardError.text, "") << c.what;
   }
 }
 
