@@ -13,11 +13,13 @@ list(FILTER KX_WINDOWS_UNIT_TESTS EXCLUDE REGEX "/tests/unit/platform/linux_[^/]
 add_executable(kultivax_unit_tests ${KX_WINDOWS_UNIT_TESTS})
 target_link_libraries(kultivax_unit_tests PRIVATE kultivax_test_support GTest::gtest_main)
 
-# Cases that check what only a POSIX file system has: permission bits and owners.
+# Cases that check what a POSIX file system does and Windows' does not: names that differ only in
+# case are different files, and a failure's reason is in POSIX's words ("No such file or
+# directory"). The cases of owners and permission bits are left out where they are written.
 set(KX_LINUX_ONLY_CASES
-    Database.SaveKeepsThePermissionBitsOfTheGameItReplaces
-    Database.SaveKeepsTheOwnerAndGroupOfTheGameItReplaces
-    EventLog.TrimKeepsTheOwnerAndGroupOfTheLog)
+    BBSread.LooksTheNameUpInLowerAndUpperCase
+    BBSread.TheSpellingGivenComesFirst
+    RunFlow.MissingConfigurationOrDropFileEndsWithItsLogLineAlone)
 list(JOIN KX_LINUX_ONLY_CASES ":" KX_LINUX_ONLY_FILTER)
 enable_testing()
 # One wine process for the whole suite: starting wine for each case would take minutes.
