@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/utf8_cp437.h"
+
 namespace kx {
 namespace {
 
@@ -65,6 +67,13 @@ bool ReadLineAsSignedDecimal(platform::TextFile& file, Number& value) {
   if (!ReadLinePiece(file, line, sizeof line)) return false;
   ReadDecimal(line, value);
   return true;
+}
+
+// A line piece written in UTF-8 read as code page 437, up to its line end.
+void ReadUtf8AsCp437(char* line) {
+  std::size_t length = 0;
+  while (length + 1 < kLinePiece && line[length] != '\n') ++length;
+  platform::Cp437FromUtf8Text(line, length);
 }
 
 }  // namespace
@@ -145,9 +154,18 @@ bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size) {
   return true;
 }
 
+bool ReadLineAsShownText(platform::TextFile& file, char* field, std::size_t size) {
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  ReadUtf8AsCp437(line);
+  CopyWholeLine(field, size, line);
+  return true;
+}
+
 bool ReadLineAsName(platform::TextFile& file, char* field, std::size_t size) {
   char line[kLinePiece];
   if (!ReadLinePiece(file, line, sizeof line)) return false;
+  ReadUtf8AsCp437(line);
   CopyNameLine(field, size, line);
   return true;
 }

@@ -18,6 +18,7 @@
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/help.h"
+#include "terminal/line_charset.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"
@@ -45,12 +46,13 @@ struct Switches {
   bool report = false;
   bool sysop = false;
   bool update = false;
-  const char* dropPath = nullptr;  // "/DROP:<path>": the drop file of this run
+  const char* dropPath = nullptr;                 // "/DROP:<path>": the drop file of this run
+  LineCharset lineCharset = LineCharset::kCp437;  // "/UTF8:CALLER" or "/UTF8:ASK"
 };
 
 // The switches that stand alone; "/DROP:" is followed by its path.
-constexpr const char* kSwitchNames[] = {"/INIT",  "/RECYCLE", "/REPORT",
-                                        "/SYSOP", "/UPDATE",  "/UTF8"};
+constexpr const char* kSwitchNames[] = {"/INIT",   "/RECYCLE", "/REPORT",   "/SYSOP",
+                                        "/UPDATE", "/UTF8",    "/UTF8:ASK", "/UTF8:CALLER"};
 constexpr char kDropSwitch[] = "/DROP:";
 constexpr std::size_t kDropSwitchLength = sizeof kDropSwitch - 1;
 
@@ -79,6 +81,10 @@ Switches ScanSwitches(int argc, char** argv) {
     if (IsSwitch(argument, "/REPORT")) found.report = true;
     if (IsSwitch(argument, "/SYSOP")) found.sysop = true;
     if (IsSwitch(argument, "/UPDATE")) found.update = true;
+    // The host's word on the caller's terminal outweighs asking it.
+    if (IsSwitch(argument, "/UTF8:ASK") && found.lineCharset == LineCharset::kCp437)
+      found.lineCharset = LineCharset::kAsk;
+    if (IsSwitch(argument, "/UTF8:CALLER")) found.lineCharset = LineCharset::kUtf8;
     const char* dropPath = DropSwitchPath(argument);
     if (dropPath && *dropPath != '\0') found.dropPath = dropPath;
   }
@@ -366,6 +372,7 @@ void RunDoor(int argc, char** argv) {
   if (callerInfo.remote) {
     DrawSysopScreen();
     OpenPort();
+    ChooseLineCharset(switches.lineCharset);
   }
   HoldTheGame();
 
