@@ -51,13 +51,13 @@ TEST(Utf8Cp437, EveryByteGoesOutAsItsCharacterAndComesBackAsItself) {
     EXPECT_EQ(out, std::string(expected, length)) << std::hex << value;
     EXPECT_EQ(KeysOf({out}), byte) << std::hex << value;
     unsigned char back = 0;
-    EXPECT_TRUE(platform::UnicodeToCp437(platform::Cp437ToUnicode(static_cast<unsigned char>(value)),
-                                         back));
+    EXPECT_TRUE(platform::UnicodeToCp437(
+        platform::Cp437ToUnicode(static_cast<unsigned char>(value)), back));
     EXPECT_EQ(back, value);
   }
   // The screens' frames, blocks and the no-break space 0xFF, which telnet would have doubled.
   EXPECT_EQ(Utf8Of("\xC9\xCD\xD8\xBB\xDB\xFF"),
-                   "\xE2\x95\x94\xE2\x95\x90\xE2\x95\xAA\xE2\x95\x97\xE2\x96\x88\xC2\xA0");
+            "\xE2\x95\x94\xE2\x95\x90\xE2\x95\xAA\xE2\x95\x97\xE2\x96\x88\xC2\xA0");
 }
 
 TEST(Utf8Cp437, FittingCountsWholeCharactersOnly) {
@@ -66,8 +66,8 @@ TEST(Utf8Cp437, FittingCountsWholeCharactersOnly) {
     std::size_t room;
     std::size_t fitting;
   };
-  for (Case c : {Case{0, 0}, Case{1, 1}, Case{3, 1}, Case{4, 2}, Case{5, 2}, Case{6, 3},
-                 Case{7, 4}, Case{100, 4}}) {
+  for (Case c : {Case{0, 0}, Case{1, 1}, Case{3, 1}, Case{4, 2}, Case{5, 2}, Case{6, 3}, Case{7, 4},
+                 Case{100, 4}}) {
     EXPECT_EQ(platform::Cp437Fitting(text.data(), text.size(), c.room), c.fitting) << c.room;
   }
   EXPECT_EQ(platform::Utf8Length(text.data(), text.size()), 7u);
@@ -85,13 +85,20 @@ TEST(Utf8Cp437, KeysInUtf8ArriveAsTheirCodePage437Bytes) {
       {"two bytes split", {"\xC3", "\xA9"}, "\x82"},
       {"three bytes split after one", {"\xE2", "\x95\x94"}, "\xC9"},
       {"three bytes split after two", {"x\xE2\x95", "\x94y"}, "x\xC9y"},
-      {"euro sign has no form", {"a\xE2\x82\xAC" "b"}, "ab"},
+      {"euro sign has no form",
+       {"a\xE2\x82\xAC"
+        "b"},
+       "ab"},
       {"four bytes have no form", {"\xF0\x9F\x98", "\x80!"}, "!"},
       {"no-break space is 0xFF", {"\xC2\xA0"}, "\xFF"},
       // Not UTF-8: the bytes are the code page 437 keys they were before.
       {"lone continuation byte", {"\x82"}, "\x82"},
       {"lead byte cut short", {"\xC3", "("}, "\xC3("},
-      {"three-byte lead cut short", {"\xE2\x95" "A"}, "\xE2\x95" "A"},
+      {"three-byte lead cut short",
+       {"\xE2\x95"
+        "A"},
+       "\xE2\x95"
+       "A"},
       {"overlong form", {"\xC0\xAF"}, "\xC0\xAF"},
       {"surrogate", {"\xED\xA0\x80"}, "\xED\xA0\x80"},
       {"lead after lead", {"\xC3\xC3\xA9"}, "\xC3\x82"},
@@ -110,10 +117,10 @@ TEST(Utf8Cp437, TextInUtf8IsReadAsCodePage437AndAnythingElseStays) {
       {"J\xC3\xBCrgen \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", "J\x81rgen \xC9\xCD\xBB"},
       {"Zo\xC3\xAB \xF0\x9F\x98\x80 \xE2\x82\xAC", "Zo\x89 ? ?"},
       {"Plain Name", "Plain Name"},
-      {"Caf\x82", "Caf\x82"},                        // code page 437 already
-      {"\xC9\xCD\xBB", "\xC9\xCD\xBB"},              // a frame in code page 437, not UTF-8
-      {"Caf\xC3\xA9 \x82", "Caf\xC3\xA9 \x82"},      // UTF-8 and code page 437 mixed: as it is
-      {"Caf\xC3", "Caf\xC3"},                        // cut in the middle of a character
+      {"Caf\x82", "Caf\x82"},                    // code page 437 already
+      {"\xC9\xCD\xBB", "\xC9\xCD\xBB"},          // a frame in code page 437, not UTF-8
+      {"Caf\xC3\xA9 \x82", "Caf\xC3\xA9 \x82"},  // UTF-8 and code page 437 mixed: as it is
+      {"Caf\xC3", "Caf\xC3"},                    // cut in the middle of a character
   };
   for (const Case& c : cases) EXPECT_EQ(AsCp437(c.text), c.cp437) << c.text;
   std::string padded = "\xC3\xA9\xC3\xA9\n";

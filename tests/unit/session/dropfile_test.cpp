@@ -125,7 +125,8 @@ std::vector<DropCase> DropCases() {
       {"Utf8NameIsReadAsCodePage437", FullWith(1, "Jos\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC"),
        FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, "Jos\x82 M\x81ller ?"); })},
       {"Utf8NameOf31CharactersIsWhole", FullWith(1, Repeated("\xC3\xA9", 32)),
-       FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, Repeated("\x82", 31).c_str()); })},
+       FullResultWith(
+           [](CallerInfo& c) { std::strcpy(c.callerName, Repeated("\x82", 31).c_str()); })},
       {"CodePage437NameStaysAsItIs", FullWith(1, "Jos\x82 \xC9\xCD\xBB"),
        FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, "Jos\x82 \xC9\xCD\xBB"); })},
       {"BlanksInTheNameKept", FullWith(1, " Spore  Lord "),
