@@ -76,6 +76,16 @@ void ReadUtf8AsCp437(char* line) {
   platform::Cp437FromUtf8Text(line, length);
 }
 
+// The next line, read from UTF-8 where it is UTF-8, copied into the field by `copy`.
+bool ReadShownLine(platform::TextFile& file, char* field, std::size_t size,
+                   void (*copy)(char*, std::size_t, const char*)) {
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  ReadUtf8AsCp437(line);
+  copy(field, size, line);
+  return true;
+}
+
 }  // namespace
 
 bool ReadLinePiece(platform::TextFile& file, char* line, std::size_t size) {
@@ -155,19 +165,11 @@ bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size) {
 }
 
 bool ReadLineAsShownText(platform::TextFile& file, char* field, std::size_t size) {
-  char line[kLinePiece];
-  if (!ReadLinePiece(file, line, sizeof line)) return false;
-  ReadUtf8AsCp437(line);
-  CopyWholeLine(field, size, line);
-  return true;
+  return ReadShownLine(file, field, size, CopyWholeLine);
 }
 
 bool ReadLineAsName(platform::TextFile& file, char* field, std::size_t size) {
-  char line[kLinePiece];
-  if (!ReadLinePiece(file, line, sizeof line)) return false;
-  ReadUtf8AsCp437(line);
-  CopyNameLine(field, size, line);
-  return true;
+  return ReadShownLine(file, field, size, CopyNameLine);
 }
 
 bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size) {
