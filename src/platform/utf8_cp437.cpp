@@ -24,6 +24,7 @@ void Restart(Utf8Decoder& decoder) {
 // The first byte of a character: how many bytes follow and the range of the first of them, which
 // rules out the overlong forms, the surrogates and what lies past U+10FFFF.
 Step Start(Utf8Decoder& decoder, unsigned char byte) {
+  Restart(decoder);
   if (byte < 0x80) {
     decoder.code = byte;
     return Step::kChar;
