@@ -18,8 +18,8 @@ namespace {
 using platform::Sys;
 
 constexpr int kTransmitQueue = 256;  // as OpenPort opens the line
-// A cursor position request, "é" in UTF-8 (two places on a code page 437 terminal, shown as
-// "├⌐", one on a UTF-8 one), and a second request.
+// A cursor position request, e acute in UTF-8 (two places on a code page 437 terminal, which
+// shows its two bytes as a frame piece and a sign; one on a UTF-8 one), and a second request.
 constexpr char kProbe[] = "\x1b[6n\xC3\xA9\x1b[6n";
 constexpr int kAnswerTicks = 18;  // about a second
 
