@@ -8,8 +8,7 @@ namespace kx {
 inline constexpr const char* kHelpText =
     R"(Usage: kultivax [CONFIG] [SWITCH]...     kultivax --help     kultivax --version
 
-A germ-war door game for BBSes. Start it in the game directory: it keeps its
-configuration, game, log and bulletins there.
+A germ-war door game for BBSes. Run it in the game directory, its files' home.
 
 The two modes:
   a caller's run  (the default) the BBS's drop file names the caller and his
@@ -20,6 +19,7 @@ CONFIG     the configuration file, when the first argument is no switch (else
 /DROP:PATH the drop file of this run, in place of configuration line 5
 /STDIO     the caller is on standard input and output, whatever the port says
 /SYSOP     the sysop's run            /UTF8      the console shows UTF-8
+/UTF8:CALLER the caller's terminal is UTF-8   /UTF8:ASK ask it whether it is
 /INIT      start a new game           /RECYCLE   end the game, its leader wins
 /UPDATE    take the daily turn now, even when it was taken today
 /REPORT    rewrite the game report bulletins and end, without a caller; with

@@ -18,6 +18,7 @@
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/help.h"
+#include "terminal/line_charset.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"
@@ -46,12 +47,13 @@ struct Switches {
   bool sysop = false;
   bool update = false;
   bool stdio = false;  // "/STDIO": the caller is on standard input and output, whatever the port
-  const char* dropPath = nullptr;  // "/DROP:<path>": the drop file of this run
+  const char* dropPath = nullptr;                 // "/DROP:<path>": the drop file of this run
+  LineCharset lineCharset = LineCharset::kCp437;  // "/UTF8:CALLER" or "/UTF8:ASK"
 };
 
 // The switches that stand alone; "/DROP:" is followed by its path.
-constexpr const char* kSwitchNames[] = {"/INIT",   "/RECYCLE", "/REPORT", "/SYSOP",
-                                        "/UPDATE", "/UTF8",    "/STDIO"};
+constexpr const char* kSwitchNames[] = {"/INIT", "/RECYCLE",  "/REPORT",      "/SYSOP", "/UPDATE",
+                                        "/UTF8", "/UTF8:ASK", "/UTF8:CALLER", "/STDIO"};
 constexpr char kDropSwitch[] = "/DROP:";
 constexpr std::size_t kDropSwitchLength = sizeof kDropSwitch - 1;
 
@@ -81,6 +83,10 @@ Switches ScanSwitches(int argc, char** argv) {
     if (IsSwitch(argument, "/SYSOP")) found.sysop = true;
     if (IsSwitch(argument, "/UPDATE")) found.update = true;
     if (IsSwitch(argument, "/STDIO")) found.stdio = true;
+    // The host's word on the caller's terminal outweighs asking it.
+    if (IsSwitch(argument, "/UTF8:ASK") && found.lineCharset == LineCharset::kCp437)
+      found.lineCharset = LineCharset::kAsk;
+    if (IsSwitch(argument, "/UTF8:CALLER")) found.lineCharset = LineCharset::kUtf8;
     const char* dropPath = DropSwitchPath(argument);
     if (dropPath && *dropPath != '\0') found.dropPath = dropPath;
   }
@@ -411,6 +417,7 @@ void RunDoor(int argc, char** argv) {
   if (callerInfo.remote) {
     DrawSysopScreen();
     OpenPort();
+    ChooseLineCharset(switches.lineCharset);
   }
   HoldTheGame();
 

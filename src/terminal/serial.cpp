@@ -50,6 +50,12 @@ int SerialSetOption(int port, int option, int value) {
 int SerialClose(int port) {
   return Sys().serial->Close(port);
 }
+int SerialLineBytes(const char* text, int length) {
+  return Sys().serial->LineBytes(text, length);
+}
+int SerialTextFitting(const char* text, int length, int room) {
+  return Sys().serial->TextFitting(text, length, room);
+}
 
 std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now) {
   if (now < start) return platform::kTicksPerDay - start + now;

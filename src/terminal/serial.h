@@ -21,6 +21,10 @@ int SerialInQueued(int port, int& count, std::uint16_t& errors);
 int SerialUartStatus(int port, int& lineStatus, int& modemStatus);
 int SerialSetOption(int port, int option, int value);
 int SerialClose(int port);
+// The bytes `length` bytes of the game's text take on the caller's line (more than `length` when
+// the line sends UTF-8), and how many of them fit in `room` bytes of it.
+int SerialLineBytes(const char* text, int length);
+int SerialTextFitting(const char* text, int length, int room);
 
 // Returns after n timer ticks, sleeping; the serial queues keep moving meanwhile, the sleep
 // waking at once for what the caller's line brings or takes. A host's hang-up or end request
