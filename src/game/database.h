@@ -21,6 +21,13 @@ bool DecodeGame(const std::uint8_t (&bytes)[kDatabaseSize], GameState& state);
 void DBread();
 // Writes the game whole through a temporary file; ends the run when that fails.
 void DBwrit();
+// DBwrit without naming itself on the status screen: the save that ends each transaction.
+void DBsave();
+// Once the game is loaded: reads KULVA.DAT again when another node has saved it since this run
+// last read or saved it, without naming itself on the status screen. A game that another run
+// turned or replaced clears this run's marks. A damaged database ends the run as DBread does.
+// True when it took another run's game.
+bool DBrefresh();
 // Before a run that will save starts: true when DBwrit will be able to save the game here, that
 // is when files can be made in the game directory and an existing KULVA.DAT is writable by this
 // process. Otherwise says why on standard error and in the log (when the log can be written)

@@ -18,6 +18,8 @@
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/help.h"
+#include "session/players_online.h"
+#include "session/transaction.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"
@@ -207,22 +209,17 @@ void EndWhenNoGameToReport(const Switches& switches) {
   SessionEnd();
 }
 
-[[noreturn]] void EndWithoutLock() {
-  char what[80];
-  std::snprintf(what, sizeof what, "cannot lock the game with %s", kGameLockFile);
-  TellFailure(what, platform::Sys().files->LastFailure());
-  char message[80];
-  std::snprintf(message, sizeof message, "[LOCK] Cannot open file [%s].  Aborting", kGameLockFile);
-  LogEvent(message);
-  SessionEnd();
-}
-
-// Takes the game for a caller's or the sysop's run before anything of it is shown or read; a run
-// that is just ending on another node is waited for a few seconds.
-void HoldTheGame() {
+// Before anything of the game is shown or read, and while holding the game so that two nodes
+// never admit one player at once: the caller's mark says he plays now, and a caller who already
+// plays on another node is sent back. A transaction that is just ending on another node is
+// waited for a few seconds.
+void MarkTheCallerOnline() {
   GameLock lock = TakeGameLock(kCallerLockWaitTicks);
   if (lock == GameLock::kInUse) RefuseGameInUse();
   if (lock == GameLock::kNoLock) EndWithoutLock();
+  bool first = MarkPlayerOnline(callerInfo.callerName);
+  platform::Sys().files->Unlock(kGameLockFile);
+  if (!first) RefusePlayingElsewhere();
 }
 
 // The nightly event waits up to an hour for a run in progress. Only a "/REPORT" that keeps no
@@ -261,9 +258,12 @@ void StampLastPlayed() {
   FormatDate(game.players[currentPlayer].lastPlayed);
 }
 
+// The sysop's first turn, between the two transactions of the start.
 void PlayAsSysop() {
   if (!FindPlayer(doorConfig.sysopName)) return;
+  EndTransaction(true);
   UserMenu();
+  BeginTransaction();
   StampLastPlayed();
 }
 
@@ -340,7 +340,11 @@ void SessionEnd() {
 
 void SaveAndExit() {
   runState.ending = true;
-  if (runState.gameLoaded) DBwrit();
+  if (runState.gameLoaded) {
+    // Every command is saved already; the last save writes the latest game, in a transaction.
+    if (!runState.holdsGame) BeginTransaction();
+    DBwrit();
+  }
   SessionEnd();
 }
 
@@ -367,11 +371,13 @@ void RunDoor(int argc, char** argv) {
     DrawSysopScreen();
     OpenPort();
   }
-  HoldTheGame();
+  MarkTheCallerOnline();
 
   TitleScreen();
   if (!AnsiCheck()) SessionEnd();
 
+  // The start is one transaction: the game, its housekeeping and the caller's admission.
+  BeginTransaction();
   DBread();
   ClearScreen();
   AnsiWhite();
@@ -386,10 +392,14 @@ void RunDoor(int argc, char** argv) {
   StampLastPlayed();
   TurnAwayEliminated();
   TurnAwayOverPlayLimit();
+  EndTransaction(true);
   UserMenu();
 
-  Report(0);
-  Report(1);
+  RunTransaction([] {
+    Report(0);
+    Report(1);
+    return false;
+  });
   if (doorConfig.exitScreenFile[0] != '\0')
     DISPLAYFILE(doorConfig.exitScreenFile, 1, callerInfo.ansi, 0);
   ShowReturnMessage();

@@ -15,6 +15,7 @@ struct RunState {
   std::int16_t secondsAllowed;
   bool gameLoaded;  // the game has been read or made; until then nothing may be saved
   bool ending;      // SaveAndExit or SessionEnd has begun: nothing may start the ending again
+  bool holdsGame;   // a transaction holds the game (KULVA.LCK) now
 };
 
 extern RunState runState;
