@@ -333,6 +333,8 @@ void ResetRunRecords() {
 
 void SessionEnd() {
   runState.ending = true;
+  // The other nodes need not wait while the caller's line drains.
+  if (runState.holdsGame) EndTransaction(false);
   if (callerInfo.remote) ReleasePort();
   ShowActivity("Exiting", nullptr);
   platform::EndProcess(0);
