@@ -9,7 +9,7 @@
 // woken nodes run (the kernel's locks are not first come, first served), which no caller's run
 // can do, since a prompt and its answer stand between two of his commands. The echo: 1 or 8 real
 // doors on pseudo-terminals play as fast as they can, and every digit typed at a square prompt is
-// timed to its echo.
+// timed to its echo, and every command from its Enter to the menu's next prompt.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,7 +198,8 @@ constexpr int kWaitMs = 5000;
 // One real door playing as fast as its caller can type: a deposit and a collect on squares of
 // its own, each digit of each square timed from its key to its echo. The delays in milliseconds;
 // empty when a screen did not come.
-std::vector<double> PlayAndTime(const testing::TempGameDirectory& game, int node) {
+std::vector<double> PlayAndTime(const testing::TempGameDirectory& game, int node,
+                                std::vector<double>& commands) {
   std::vector<double> delays;
   std::string name = "Node" + std::to_string(node);
   std::string drop = "DROP-" + name + ".BBS";
@@ -217,14 +218,19 @@ std::vector<double> PlayAndTime(const testing::TempGameDirectory& game, int node
     delays.push_back(MillisecondsSince(sent));
     return true;
   };
+  if (!door.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWaitMs)) return {};
   for (int command = 0; command < kEchoCommands; ++command) {
     char column = static_cast<char>('0' + command / 2 % 10);  // the collect takes the deposit
-    bool done =
-        door.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWaitMs) &&
-        door.Send(command % 2 == 0 ? "d" : "c") && door.ReadUntil("Enter ROW? (0..14) ", kWaitMs) &&
-        timedKey(static_cast<char>('0' + node)) && door.Send("\r") &&
-        door.ReadUntil("Enter COLUMN? (0..40) ", kWaitMs) && timedKey(column) && door.Send("\r");
-    if (!done) return {};
+    bool asked = door.Send(command % 2 == 0 ? "d" : "c") &&
+                 door.ReadUntil("Enter ROW? (0..14) ", kWaitMs) &&
+                 timedKey(static_cast<char>('0' + node)) && door.Send("\r") &&
+                 door.ReadUntil("Enter COLUMN? (0..40) ", kWaitMs) && timedKey(column);
+    // The command itself, its transaction included: from the Enter that ends the square to the
+    // menu's next prompt.
+    auto entered = SteadyClock::now();
+    if (!asked || !door.Send("\r") || !door.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWaitMs))
+      return {};
+    commands.push_back(MillisecondsSince(entered));
   }
   return delays;
 }
@@ -234,9 +240,10 @@ void BM_KeyToEchoWhileNodesPlay(benchmark::State& state) {
   for (auto _ : state) {
     testing::TempGameDirectory game;
     std::vector<std::vector<double>> delays(nodes);
+    std::vector<std::vector<double>> commands(nodes);
     std::vector<std::thread> players;
     for (int node = 0; node < nodes; ++node)
-      players.emplace_back([&, node] { delays[node] = PlayAndTime(game, node); });
+      players.emplace_back([&, node] { delays[node] = PlayAndTime(game, node, commands[node]); });
     for (std::thread& player : players) player.join();
     std::vector<double> all;
     for (const auto& some : delays) {
@@ -251,6 +258,11 @@ void BM_KeyToEchoWhileNodesPlay(benchmark::State& state) {
     state.counters["p99_ms"] = all[all.size() * 99 / 100];
     state.counters["max_ms"] = all.back();
     state.counters["echoes"] = static_cast<double>(all.size());
+    std::vector<double> whole;
+    for (const auto& some : commands) whole.insert(whole.end(), some.begin(), some.end());
+    std::sort(whole.begin(), whole.end());
+    state.counters["command_p99_ms"] = whole[whole.size() * 99 / 100];
+    state.counters["command_max_ms"] = whole.back();
   }
 }
 BENCHMARK(BM_KeyToEchoWhileNodesPlay)
