@@ -297,6 +297,24 @@ TEST_F(Nodes, SamePlayerOnTwoNodesIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(first.Session().WaitExit(kWait), 0);
 }
 
+// Two drop files of one player handed to two nodes at the same moment: one of them plays.
+TEST_F(Nodes, SamePlayerStartedOnTwoNodesAtOnceGetsInOnce) {
+  for (int round = 0; round < 5; ++round) {
+    Node first(game, "Ada", "FIRST" + std::to_string(round));
+    Node second(game, "Ada", "SECOND" + std::to_string(round));
+    bool firstIn = first.GetsIn();
+    bool secondIn = second.GetsIn();
+    EXPECT_NE(firstIn, secondIn) << "round " << round;
+    for (auto [node, in] : {std::pair{&first, firstIn}, std::pair{&second, secondIn}}) {
+      if (in)
+        node->Quit();
+      else
+        node->LeaveRefused();
+      EXPECT_EQ(node->Session().WaitExit(kWait), 0);
+    }
+  }
+}
+
 // Ada is killed after two deposits: both are in the game, Bob plays on, and Ada is let in again
 // at once.
 TEST_F(Nodes, KilledCallerKeepsEveryCommandHeFinishedAndTheOtherPlaysOn) {
