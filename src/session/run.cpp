@@ -18,6 +18,8 @@
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/help.h"
+#include "session/players_online.h"
+#include "session/transaction.h"
 #include "terminal/line_charset.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
@@ -247,22 +249,17 @@ void EndWhenNoGameToReport(const Switches& switches) {
   SessionEnd();
 }
 
-[[noreturn]] void EndWithoutLock() {
-  char what[80];
-  std::snprintf(what, sizeof what, "cannot lock the game with %s", kGameLockFile);
-  TellFailure(what, platform::Sys().files->LastFailure());
-  char message[80];
-  std::snprintf(message, sizeof message, "[LOCK] Cannot open file [%s].  Aborting", kGameLockFile);
-  LogEvent(message);
-  SessionEnd();
-}
-
-// Takes the game for a caller's or the sysop's run before anything of it is shown or read; a run
-// that is just ending on another node is waited for a few seconds.
-void HoldTheGame() {
+// Before anything of the game is shown or read, and while holding the game so that two nodes
+// never admit one player at once: the caller's mark says he plays now, and a caller who already
+// plays on another node is sent back. A transaction that is just ending on another node is
+// waited for a few seconds.
+void MarkTheCallerOnline() {
   GameLock lock = TakeGameLock(kCallerLockWaitTicks);
   if (lock == GameLock::kInUse) RefuseGameInUse();
   if (lock == GameLock::kNoLock) EndWithoutLock();
+  bool first = MarkPlayerOnline(callerInfo.callerName);
+  platform::Sys().files->Unlock(kGameLockFile);
+  if (!first) RefusePlayingElsewhere();
 }
 
 // The nightly event waits up to an hour for a run in progress. Only a "/REPORT" that keeps no
@@ -300,9 +297,12 @@ void StampLastPlayed() {
   FormatDate(game.players[currentPlayer].lastPlayed);
 }
 
+// The sysop's first turn, between the two transactions of the start.
 void PlayAsSysop() {
   if (!FindPlayer(doorConfig.sysopName)) return;
+  EndTransaction(true);
   UserMenu();
+  BeginTransaction();
   StampLastPlayed();
 }
 
@@ -352,8 +352,12 @@ void ShowReturnMessage() {
 // into the bulletins, so they never show a run that is lost. The exit screen and the return
 // message follow either way, and the run ends with the game saved or, when it could not be, as
 // it was stored.
+// The game is saved before the bulletins are written from it, in one transaction, so a save
+// that fails leaves the bulletins as they were; the caller still gets his farewell.
 [[noreturn]] void CloseTheRun() {
+  BeginTransaction();
   if (SaveGame()) WriteReports();
+  EndTransaction(false);
   if (doorConfig.exitScreenFile[0] != '\0')
     DISPLAYFILE(doorConfig.exitScreenFile, 1, callerInfo.ansi, 0);
   ShowReturnMessage();
@@ -384,6 +388,8 @@ void ResetRunRecords() {
 
 void SessionEnd() {
   runState.ending = true;
+  // The other nodes need not wait while the caller's line drains.
+  if (runState.holdsGame) EndTransaction(false);
   if (callerInfo.remote) ReleasePort();
   ShowActivity("Exiting", nullptr);
   platform::EndProcess(0);
@@ -391,7 +397,11 @@ void SessionEnd() {
 
 void SaveAndExit() {
   runState.ending = true;
-  if (runState.gameLoaded) DBwrit();
+  if (runState.gameLoaded) {
+    // Every command is saved already; the last save writes the latest game, in a transaction.
+    if (!runState.holdsGame) BeginTransaction();
+    DBwrit();
+  }
   SessionEnd();
 }
 
@@ -419,11 +429,13 @@ void RunDoor(int argc, char** argv) {
     OpenPort();
     ChooseLineCharset(switches.lineCharset);
   }
-  HoldTheGame();
+  MarkTheCallerOnline();
 
   TitleScreen();
   if (!AnsiCheck()) SessionEnd();
 
+  // The start is one transaction: the game, its housekeeping and the caller's admission.
+  BeginTransaction();
   DBread();
   ClearScreen();
   AnsiWhite();
@@ -438,6 +450,7 @@ void RunDoor(int argc, char** argv) {
   StampLastPlayed();
   TurnAwayEliminated();
   TurnAwayOverPlayLimit();
+  EndTransaction(true);
   UserMenu();
   CloseTheRun();
 }

@@ -20,6 +20,7 @@ struct RunState {
   // "/STDIO": the caller at the console is a caller's line, not the BBS machine's keyboard: his
   // keys time out as a remote caller's do and his allowance ends the run while he is idle.
   bool callerOnStdio;
+  bool holdsGame;  // a transaction holds the game (KULVA.LCK) now
 };
 
 extern RunState runState;

@@ -50,6 +50,8 @@ class NoFiles : public platform::FileSystem {
   platform::LockResult TryLock(const char*) override { return platform::LockResult::kFailed; }
   bool WaitLock(const char*) override { return false; }
   void Unlock(const char*) override {}
+  bool HoldMark(const char*, std::uint64_t) override { return false; }
+  bool MarkHeldElsewhere(const char*, std::uint64_t) override { return false; }
 };
 
 platform::LinuxClock clockService;

@@ -324,6 +324,14 @@ void FailingFileSystem::Unlock(const char* path) {
   real_.Unlock(path);
 }
 
+bool FailingFileSystem::HoldMark(const char* path, std::uint64_t key) {
+  return real_.HoldMark(path, key);
+}
+
+bool FailingFileSystem::MarkHeldElsewhere(const char* path, std::uint64_t key) {
+  return real_.MarkHeldElsewhere(path, key);
+}
+
 FakePlatform::FakePlatform() {
   saved_ = platform::Sys();
   char cwd[4096];

@@ -202,6 +202,8 @@ class FailingFileSystem : public platform::FileSystem {
   platform::LockResult TryLock(const char* path) override;
   bool WaitLock(const char* path) override;
   void Unlock(const char* path) override;
+  bool HoldMark(const char* path, std::uint64_t key) override;
+  bool MarkHeldElsewhere(const char* path, std::uint64_t key) override;
 
   int operations = 0;
   int failAt = 0;  // 0 fails nothing

@@ -520,15 +520,15 @@ TEST_F(RunFlow, GameThatCannotBeSavedEndsEveryRunThatWouldSaveBeforeItStarts) {
   EXPECT_EQ(fake.console.output, "");
 }
 
-// The disk fills while the caller plays, or before the day's turn: the save fails, and the
-// bulletins still show the game as it is stored. The caller who quit still gets his farewell.
+// The disk fills before the caller plays, or before the day's turn: the first save fails and ends
+// the run, and the game and the bulletins stay as they are stored.
 TEST_F(RunFlow, SaveThatFailsLeavesTheBulletinsAsTheyWere) {
   struct Case {
     std::vector<std::string> arguments;
     const char* keys;
     bool farewell;
   };
-  const Case cases[] = {{{}, " D5\r10\rQY ", true},  // a deposit, then quit
+  const Case cases[] = {{{}, " D5\r10\rQY ", false},  // his admission's save ends the run
                         {{"/UPDATE"}, kQuickDay, false},
                         {{"/REPORT", "/UPDATE"}, "", false}};
   for (const Case& c : cases) {
