@@ -13,8 +13,10 @@ struct RunState {
   DateStamp startDate;
   TimeOfDay startTime;
   std::int16_t secondsAllowed;
-  bool gameLoaded;  // the game has been read or made; until then nothing may be saved
-  bool ending;      // SaveAndExit or SessionEnd has begun: nothing may start the ending again
+  bool gameLoaded;     // the game has been read or made; until then nothing may be saved
+  bool ending;         // SaveAndExit or SessionEnd has begun: nothing may start the ending again
+  bool withoutCaller;  // a "/REPORT" run: no caller, no line, and no one reading its screen
+  long invalidKeys;    // the caller's keys FilterKey has refused in this run
 };
 
 extern RunState runState;

@@ -22,8 +22,7 @@ namespace kx::testing {
 namespace {
 
 constexpr int kWait = 8000;  // milliseconds for any one screen to arrive
-constexpr const char* kInUse =
-    "Kultivax is being played on another node right now.  Please try again in a few minutes.";
+constexpr const char* kInUse = "Kultivax is being played on another node right now.";
 
 std::int16_t Word(const std::string& bytes, std::size_t at) {
   return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |

@@ -247,6 +247,8 @@ TEST_F(GameDirectory, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     std::string answer;
   };
   const Case cases[] = {{"--help", kx::kHelpText},
+                        {"-h", kx::kHelpText},
+                        {"/?", kx::kHelpText},
                         {"--version", std::string("kultivax ") + kx::kProgramVersion + "\n"}};
   for (const Case& c : cases) {
     EXPECT_EQ(Run({c.argument, "/SYSOP"}, ""), 0) << c.argument;
@@ -359,12 +361,38 @@ TEST_F(Unprivileged, GameThatCannotBeSavedEndsTheRunBeforeTheTitle) {
 TEST_F(Unprivileged, SaveKeepsThePermissionBitsTheSysopGaveTheGame) {
   Write("KULVA.CFG", kConfig);
   ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
-  ASSERT_EQ(chmod((dir + "/KULVA.DAT").c_str(), 0666), 0);  // shared with the BBS's group
+  for (const char* shared : {"KULVA.DAT", "KULVARPT.BBS", "KULVARPT.SCR"})
+    ASSERT_EQ(chmod((dir + "/" + shared).c_str(), 0666), 0);  // shared with the BBS's group
   ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
   EXPECT_EQ(RunUnprivileged({"/REPORT", "/UPDATE"}, ""), 0);
   EXPECT_EQ(Read(".err"), "");
   EXPECT_EQ(Word(Read("KULVA.DAT"), 6), 2);  // the second turn was saved
   EXPECT_EQ(Mode("KULVA.DAT"), 0666u);
+}
+
+// The nightly event cannot write its bulletins into the BBS's bulletin directory: cron mails its
+// standard error to the sysop, so it says so there as well as in the log, and the turn is saved.
+TEST_F(Unprivileged, NightlyEventTellsStandardErrorOfABulletinItCannotWrite) {
+  std::string config = kx::testing::ConfigFileText({.reportBase = "bulletins/KULVARPT"});
+  Write("KULVA.CFG", config);
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+  ASSERT_EQ(Read(".err"),
+            "kultivax: cannot open the bulletin bulletins/KULVARPT.BBS (No such file or "
+            "directory)\n"
+            "kultivax: cannot open the bulletin bulletins/KULVARPT.SCR (No such file or "
+            "directory)\n");
+  ASSERT_EQ(mkdir((dir + "/bulletins").c_str(), 0555), 0);  // the BBS's, not the door's
+  ASSERT_EQ(chmod((dir + "/KULVA.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  EXPECT_EQ(RunUnprivileged({"/REPORT", "/UPDATE"}, ""), 0);
+  EXPECT_EQ(Read(".err"),
+            "kultivax: cannot open the bulletin bulletins/KULVARPT.BBS (Permission denied)\n"
+            "kultivax: cannot open the bulletin bulletins/KULVARPT.SCR (Permission denied)\n");
+  std::string log = Read("KULVA.ERR");
+  EXPECT_NE(log.find("\r\n[Report] Cannot open file [bulletins/KULVARPT.BBS].\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(Word(Read("KULVA.DAT"), 6), 2);  // the turn is saved all the same
 }
 
 // A saved game outlasts a power cut only once the directory that names it is on the disk too:
