@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -277,6 +278,37 @@ TEST_F(GameDirectory, ReportWithoutAGameSaysSoAndLeavesTheDirectoryAsItWas) {
     EXPECT_EQ(Read(".out"), "");
     EXPECT_EQ(Listing(), before) << (configured ? "with" : "without") << " KULVA.CFG";
   }
+}
+
+// The nightly event killed by its host (a termination or a hang-up) while another node holds the
+// game: it had no caller, so the log gains no caller line and no dropped carrier; standard error
+// says it was ended, and the game is as it was.
+TEST_F(GameDirectory, NightlyEventEndedWhileWaitingForTheGameLogsNothing) {
+  Write("KULVA.CFG", kConfig);
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+  const std::string game = Read("KULVA.DAT");
+  const std::string log = Read("KULVA.ERR");
+  int held = open((dir + "/KULVA.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);  // another node's run plays
+  for (int signal : {SIGTERM, SIGHUP}) {
+    Write(".err", "");
+    pid_t pid = Start({"/REPORT", "/UPDATE"}, "");
+    for (int waited = 0; Read(".err").find("waiting") == std::string::npos && waited < 5000;
+         waited += 10)
+      usleep(10000);
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
+    EXPECT_EQ(Read(".err"),
+              "kultivax: the game is in use on another node; waiting up to an hour for it\n"
+              "kultivax: ended by a signal before the game was read; nothing was done\n")
+        << signal;
+    EXPECT_EQ(Read("KULVA.ERR"), log) << signal;
+    EXPECT_EQ(Read("KULVA.DAT"), game) << signal;
+  }
+  close(held);
 }
 
 // The door run as an unprivileged account, as a BBS runs it: through setpriv when the tests run
