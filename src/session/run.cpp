@@ -20,6 +20,7 @@
 #include "session/help.h"
 #include "session/players_online.h"
 #include "session/transaction.h"
+#include "terminal/input.h"
 #include "terminal/line_charset.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
@@ -104,6 +105,24 @@ const char* ConfigPath(int argc, char** argv) {
 
 void CopyName(char (&to)[32], const char* from) {
   std::snprintf(to, sizeof to, "%s", from);
+}
+
+// "/DROP:<path>" in place of configuration line 5. A path too long for the field would be cut
+// and name another file: it is refused, and the run ends before anything is shown or read.
+void UseDropSwitch(const char* path) {
+  constexpr std::size_t kLongest = sizeof doorConfig.dropFilePath - 1;
+  if (std::strlen(path) <= kLongest) {
+    std::snprintf(doorConfig.dropFilePath, sizeof doorConfig.dropFilePath, "%s", path);
+    return;
+  }
+  char what[kTextBufferSize];
+  std::snprintf(what, sizeof what, "the drop file path of /DROP: is longer than %zu characters",
+                kLongest);
+  TellFailure(what);
+  std::snprintf(what, sizeof what, "[BBSread] Drop file path longer than %zu characters.  Abort.",
+                kLongest);
+  LogEvent(what);
+  platform::EndProcess(0);
 }
 
 // The caller's allowance: the smaller of the door's and the BBS's minutes, in seconds. An
@@ -242,11 +261,17 @@ void EndWhenNoGameToReport(const Switches& switches) {
   AnsiMagenta();
   OUTPT("SORRY!");
   AnsiReset();
-  OUTPT(
-      "\a Kultivax is being played on another node right now.  Please try again in a few "
-      "minutes.\n\r");
+  OUTPT("\a Kultivax is being played on another node right now.\n\r");
+  OUTPT("Please try again in a few minutes.\n\r");
   PressAnyKey();
   SessionEnd();
+}
+
+// The caller learns at once why nothing else shows while the door waits for a transaction that
+// may be just ending on another node.
+void TellCallerTheGameIsChecked() {
+  OUTPT("\n\rOne moment: Kultivax is checking whether the game is free...\n\r");
+  OUTclr();
 }
 
 // Before anything of the game is shown or read, and while holding the game so that two nodes
@@ -254,7 +279,11 @@ void EndWhenNoGameToReport(const Switches& switches) {
 // plays on another node is sent back. A transaction that is just ending on another node is
 // waited for a few seconds.
 void MarkTheCallerOnline() {
-  GameLock lock = TakeGameLock(kCallerLockWaitTicks);
+  GameLock lock = TakeGameLock(0);
+  if (lock == GameLock::kInUse) {
+    TellCallerTheGameIsChecked();
+    lock = TakeGameLock(kCallerLockWaitTicks);
+  }
   if (lock == GameLock::kInUse) RefuseGameInUse();
   if (lock == GameLock::kNoLock) EndWithoutLock();
   bool first = MarkPlayerOnline(callerInfo.callerName);
@@ -390,6 +419,7 @@ void SessionEnd() {
   runState.ending = true;
   // The other nodes need not wait while the caller's line drains.
   if (runState.holdsGame) EndTransaction(false);
+  LogInvalidKeysNotLogged();
   if (callerInfo.remote) ReleasePort();
   ShowActivity("Exiting", nullptr);
   platform::EndProcess(0);
@@ -411,10 +441,10 @@ void RunDoor(int argc, char** argv) {
   StartRun();
   Switches switches = ScanSwitches(argc, argv);
   runState.sysopMode = switches.sysop;
+  runState.withoutCaller = switches.report;
   if (switches.report) EndWhenNoGameToReport(switches);
   if (!CFGread(ConfigPath(argc, argv))) platform::EndProcess(0);
-  if (switches.dropPath)
-    std::snprintf(doorConfig.dropFilePath, sizeof doorConfig.dropFilePath, "%s", switches.dropPath);
+  if (switches.dropPath) UseDropSwitch(switches.dropPath);
   if (switches.report) RewriteReportsAndEnd(switches);
   if (switches.sysop) {
     SetUpSysopMode();

@@ -38,6 +38,10 @@ constexpr unsigned char kDelete = 0x7F;
 
 constexpr const char* kSysopTermination = "Sysop Termination!!";
 
+// The refused keys of a run that are logged one by one; past them a caller who sends a stream of
+// them (a binary file, a wrong terminal) is counted, not logged, so he cannot fill the disk.
+constexpr long kInvalidKeysLogged = 36;
+
 // Shows the reason on the status screen without its numbers, logs it with them and ends the run
 // with the game saved.
 [[noreturn]] void AbortInput(const char* reason, int status, std::uint16_t errors, int uart) {
@@ -249,11 +253,22 @@ int FilterKey(unsigned char& key) {
       key == kEscape) {
     return 1;
   }
-  char message[48];
-  std::snprintf(message, sizeof message, "[INPT] Invalid character! [hex %x]", key);
-  LogEvent(message);
+  if (++runState.invalidKeys <= kInvalidKeysLogged) {
+    char message[48];
+    std::snprintf(message, sizeof message, "[INPT] Invalid character! [hex %x]", key);
+    LogEvent(message);
+  }
   key = kBlank;
   return 0;
+}
+
+void LogInvalidKeysNotLogged() {
+  long notLogged = runState.invalidKeys - kInvalidKeysLogged;
+  if (notLogged <= 0) return;
+  char message[64];
+  std::snprintf(message, sizeof message, "[INPT] Invalid character! [%ld more not logged]",
+                notLogged);
+  LogEvent(message);
 }
 
 }  // namespace kx

@@ -34,6 +34,7 @@ constexpr const char* kPlayingElsewhere = "You are playing Kultivax on another n
 constexpr std::size_t kBoardAt = 20;  // the first square in KULVA.DAT
 constexpr std::size_t kPlayersAt = 2480;
 constexpr std::size_t kPlayerSize = 60;
+constexpr const char* kInUse = "Kultivax is being played on another node right now.";
 
 std::int16_t Word(const std::string& bytes, std::size_t at) {
   return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
