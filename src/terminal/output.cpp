@@ -89,7 +89,7 @@ void SendRemote(const char* text) {
       // then finds the room, and the steps counted stay the steps the give-up counts.
       if (!roomMet)
         WaitTicksUnless(kWaitStep, WaitEnds{.mostWaiting = MostWaitingFor(remaining),
-                                            .consoleKey = TakeSysopKey});
+                                            .consoleKey = SysopKeyHandler()});
       waited += kWaitStep;
       if (roomMet || waited >= kGiveUpTicks) break;
     }
@@ -139,7 +139,7 @@ void OUTclr() {
     waiting = WaitingToSend(status);
     if (waiting > kMostWaitingForClr)
       WaitTicksUnless(kWaitStep,
-                      WaitEnds{.mostWaiting = kMostWaitingForClr, .consoleKey = TakeSysopKey});
+                      WaitEnds{.mostWaiting = kMostWaitingForClr, .consoleKey = SysopKeyHandler()});
     waited += kWaitStep;
     if (waiting <= kMostWaitingForClr || waited >= kGiveUpTicks) break;
   }
