@@ -86,12 +86,12 @@ TEST_F(RemoteInput, KeyWithAFramingErrorIsLoggedAndReturned) {
   EXPECT_EQ(LastMessage(fake), "[INPT] UART reports line noise or data overrun[0:40/60b0]");
 }
 
-TEST_F(RemoteInput, KeyIsTakenAtTheNextPoll) {
+TEST_F(RemoteInput, KeyIsTakenAsItsTickEnds) {
   fake.clock.onTick.push_back([this](std::int64_t tick) {
     if (tick == 301) fake.serial.PeerTypes("x");
   });
   EXPECT_EQ(INPT(), 'x');
-  EXPECT_EQ(fake.clock.sleeps, 302);
+  EXPECT_EQ(fake.clock.sleeps, 301);
   EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
 }
 
