@@ -106,6 +106,8 @@ Wake LinuxClock::SleepUntilTickOr(const SleepWatch& watch) {
   Platform& sys = Sys();
   sys.console->Flush();
   ClockReading now = ReadMonotonic();
+  // The start of the tick the sleep is to end at: the next one, or further on for a wait whose
+  // end is known.
   timespec tickStart;
   if (!TickStart(now, std::max(watch.ticks, 1), tickStart)) {
     SleepOneTick();
@@ -117,7 +119,7 @@ Wake LinuxClock::SleepUntilTickOr(const SleepWatch& watch) {
   if (keys.ready) return Wake::kConsole;
   if (line.ready) return Wake::kLine;
 
-  // The line's own moment (its output drained as asked) when it comes before the tick.
+  // The line's own moment (its output drained as asked) when it comes before that tick.
   timespec deadline = tickStart;
   if (line.dueNanoseconds >= 0) deadline = LaterBy(now, line.dueNanoseconds, tickStart);
   const bool lineDue = Earlier(deadline, tickStart);

@@ -11,7 +11,10 @@
 // the socket refused counts there again, so a caller who stops reading fills the queue to 255.
 //
 // Input is read a bounded chunk at a time, and only the keys in it fill the receive queue: what
-// does not fit waits here for room, and a flood of telnet commands costs one read per pass.
+// does not fit waits here for room, and a flood of telnet commands costs one read per pass. A
+// socket found empty is not read again for a millisecond unless the door waits (Pump): what
+// comes meanwhile is read there, or wakes the wait's sleep at once, so the looks of one poll for
+// a key cost one read, not four.
 #include "platform/linux_telnet.h"
 
 #include <netinet/in.h>
@@ -35,6 +38,14 @@ namespace {
 constexpr int kCloseDrainMs = 1000;
 // Reads a purge makes at most to empty the socket; a caller who floods it keeps the rest.
 constexpr int kMostPurgeReads = 16;
+// A socket found empty is taken as empty for this long, unless the door waits meanwhile.
+constexpr std::int64_t kEmptyForNanoseconds = 1000000;
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 }  // namespace
 
@@ -73,6 +84,7 @@ int LinuxTelnetLine::Adopt(int port, int descriptor, int rxSize, int txSize) {
   errors_ = 0;
   dropped_ = false;
   receivedStart_ = receivedEnd_ = 0;
+  foundEmptyAt_ = kNeverFoundEmpty;
   gathered_.clear();
   gathered_.reserve(kGatherSize);
   refused_ = false;
@@ -130,7 +142,10 @@ void LinuxTelnetLine::Receive() {
       return;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      foundEmptyAt_ = MonotonicNanoseconds();
+      return;
+    }
     NoteDropped();  // 0: the caller's side closed; or a reset, a time-out, a dead descriptor
     return;
   }
@@ -152,7 +167,7 @@ void LinuxTelnetLine::LookAtTheLine() {
   // a full receive queue, which leaves the socket unread, needs a look of its own.
   if (rx_.size() >= rxCapacity_) {
     WatchForHangUp();
-  } else {
+  } else if (MonotonicNanoseconds() - foundEmptyAt_ >= kEmptyForNanoseconds) {
     Receive();
   }
 }
@@ -209,6 +224,7 @@ int LinuxTelnetLine::PurgeIn(int port) {
   // What the socket holds is read through the framing and thrown away, so that a negotiation
   // the purge cuts in two is still taken as one, never as keys.
   for (int read = 0; read < kMostPurgeReads && !dropped_; ++read) {
+    foundEmptyAt_ = kNeverFoundEmpty;
     rx_.clear();
     receivedStart_ = receivedEnd_ = 0;
     Receive();
@@ -238,9 +254,9 @@ int LinuxTelnetLine::Send(int port, int length, const char* text, int& sent) {
   sent = 0;
   if (!Serves(port)) return kSerialNotOpen;
   Gather();
-  int room = TransmitRoom(static_cast<int>(tx_.size()),
-                          refused_ ? static_cast<int>(gathered_.size()) : 0,
-                          static_cast<int>(txCapacity_));
+  int room =
+      TransmitRoom(static_cast<int>(tx_.size()), refused_ ? static_cast<int>(gathered_.size()) : 0,
+                   static_cast<int>(txCapacity_));
   int take = std::max(0, std::min(length, room));
   // Into a lost connection the bytes go nowhere, as they would on a line whose modem hung up.
   if (!dropped_) tx_.insert(tx_.end(), text, text + take);
@@ -328,6 +344,7 @@ int LinuxTelnetLine::Close(int port) {
 
 void LinuxTelnetLine::Pump() {
   if (socket_ < 0) return;
+  foundEmptyAt_ = kNeverFoundEmpty;
   LookAtTheLine();
   Gather();
   SendGathered(true);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <vector>
 
 #include "platform/serial_library.h"
@@ -85,6 +86,9 @@ class LinuxTelnetLine : public SerialLibrary {
   unsigned char received_[kReceiveChunk];  // read, not yet turned into keys
   std::size_t receivedStart_ = 0;
   std::size_t receivedEnd_ = 0;
+  // When a read last found the socket empty, on the monotonic clock in nanoseconds.
+  static constexpr std::int64_t kNeverFoundEmpty = std::numeric_limits<std::int64_t>::min() / 2;
+  std::int64_t foundEmptyAt_ = kNeverFoundEmpty;
   std::vector<unsigned char> gathered_;  // framed for the socket, in order
   bool refused_ = false;                 // the socket refused part of gathered_ at the last send
   std::size_t segment_ = kGatherSize;    // a full segment of the connection

@@ -1,11 +1,11 @@
 // What a caller who is thinking costs the machine: the processor time of INPT waiting 10
 // seconds for a key on the real Linux platform, with the keyboard local (a pipe or a
-// pseudo-terminal as standard input) and with the caller on a pseudo-terminal as COM1. The
-// counters give the share of one core and how long the key took to come back out of INPT.
+// pseudo-terminal as standard input), with the caller on a pseudo-terminal as COM1 and on a
+// telnet socket. The counters give the share of one core and how long the key took to come back
+// out of INPT; the wait lies between two marks, for count_system_calls.sh to count.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_support.h"
 #include "platform/platform.h"
 #include "session/dropfile.h"
 #include "session/run.h"
@@ -26,13 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kThinkingTime = std::chrono::seconds(10);
-
-double ProcessorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Standard input replaced by `fd` for the length of a measurement.
 class StandardInput {
@@ -59,11 +53,13 @@ void MeasureThinkingCaller(benchmark::State& state, int keySide, const char* key
       keySent = Clock::now();
       if (write(keySide, key, std::char_traits<char>::length(key)) < 0) std::abort();
     });
-    double cpuBefore = ProcessorSeconds();
+    double cpuBefore = bench::ProcessorSeconds();
     Clock::time_point start = Clock::now();
+    bench::MarkTrace("kx-idle-begin");
     unsigned char got = INPT();
+    bench::MarkTrace("kx-idle-end");
     Clock::time_point returned = Clock::now();
-    double cpu = ProcessorSeconds() - cpuBefore;
+    double cpu = bench::ProcessorSeconds() - cpuBefore;
     caller.join();
     double wall = std::chrono::duration<double>(returned - start).count();
     state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
@@ -147,12 +143,35 @@ void BM_RemoteCallerOnAPseudoTerminal(benchmark::State& state) {
   ResetRunRecords();
 }
 
+void BM_RemoteCallerOnASocket(benchmark::State& state) {
+  ResetRunRecords();
+  int host = -1;
+  int caller = -1;
+  int quietKeyboard[2];
+  if (!bench::LoopbackConnection(host, caller) || pipe(quietKeyboard) != 0) {
+    state.SkipWithError("no loopback connection");
+    return;
+  }
+  {
+    StandardInput input(quietKeyboard[0]);
+    bench::TelnetCaller line(host);
+    if (!line.Ready()) {
+      state.SkipWithError("the socket cannot be served");
+    } else {
+      MeasureThinkingCaller(state, caller, "k");
+    }
+  }
+  for (int fd : {host, caller, quietKeyboard[0], quietKeyboard[1]}) close(fd);
+  ResetRunRecords();
+}
+
 BENCHMARK(BM_LocalKeyboardOnAPipe)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_LocalKeyboardOnAPseudoTerminal)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK(BM_RemoteCallerOnAPseudoTerminal)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RemoteCallerOnASocket)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kx

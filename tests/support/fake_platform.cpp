@@ -39,6 +39,7 @@ int FakeClock::Waiting(const platform::SleepWatch& watch) const {
 }
 
 platform::Wake FakeClock::SleepUntilTickOr(const platform::SleepWatch& watch) {
+  sleepCalls++;
   if (KeyWaits(watch)) {
     earlyWakes++;
     return platform::Wake::kConsole;

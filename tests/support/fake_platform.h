@@ -47,6 +47,7 @@ class FakeClock : public platform::Clock {
   // far: what happens in the middle of a tick, before it ends.
   std::vector<std::function<void(std::int64_t)>> duringTick;
   int earlyWakes = 0;  // sleeps that ended before their tick
+  int sleepCalls = 0;  // calls of SleepUntilTickOr, however many ticks each slept
 
  private:
   // One tick of a sleep, or less when what the duringTick hooks bring ends it.
