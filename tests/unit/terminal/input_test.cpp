@@ -101,6 +101,20 @@ TEST_F(RemoteInput, KeyIsTakenAsItsTickEnds) {
   EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
 }
 
+// A serial line hands its output on a little at a time as the waits pump it, so a wait for a key
+// sleeps tick by tick while bytes wait to leave, and to its end in one sleep once they are gone.
+TEST_F(RemoteInput, AKeyWaitSleepsTickByTickOnlyWhileOutputWaits) {
+  fake.serial.drainPerTick = 10;
+  fake.serial.queued = std::string(100, 'o');
+  fake.clock.onTick.push_back([this](std::int64_t tick) {
+    if (tick == 301) fake.serial.PeerTypes("x");
+  });
+  EXPECT_EQ(INPT(), 'x');
+  EXPECT_EQ(fake.serial.sent, std::string(100, 'o'));
+  EXPECT_EQ(fake.clock.sleeps, 301);
+  EXPECT_EQ(fake.clock.sleepCalls, 10 + 1);
+}
+
 TEST_F(RemoteInput, KeyInTheMiddleOfAPollEndsItsWaitAtOnce) {
   // The poll of tick 300 found nothing; the key comes between ticks 301 and 302 and is taken
   // then, not at the poll of tick 302.
