@@ -9,7 +9,7 @@ set -eu
 bench=${1:-build-bench/kultivax_bench}
 [ $# -gt 0 ] && shift
 [ $# -gt 0 ] || set -- MapSystemCallsRemote MapSystemCallsLocal MapSystemCallsSocket \
-  RemoteCallerOnAPseudoTerminal RemoteCallerOnASocket
+  RemoteCallerOnAPseudoTerminal RemoteCallerOnASocket/flood:0
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 for case in "$@"; do
