@@ -20,6 +20,10 @@
 
 #include "platform/linux_platform.h"
 #include "platform/platform.h"
+#include "session/dropfile.h"
+#include "support/fake_platform.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
 
 namespace kx::testing {
 namespace {
@@ -169,6 +173,22 @@ TEST_F(LinuxTelnet, AScreenLeavesWholeWhenTheDoorWaitsWithEach0xFFDoubled) {
   EXPECT_EQ(::recv(connection.caller, got, sizeof got, MSG_DONTWAIT),
             static_cast<ssize_t>(screen.size()));  // one piece
   EXPECT_EQ(std::string(got, screen.size()), screen);
+}
+
+// A pause of the game (or any wait) pushes out what the screen gathered before it sleeps.
+TEST(LinuxTelnetLines, AWaitOfTheDoorPushesTheScreenOut) {
+  FakePlatform fake;
+  Connection connection;
+  platform::LinuxTelnetLine line;
+  ASSERT_EQ(line.Adopt(kPort, connection.host, 128, 256), platform::kSerialOk);
+  platform::Sys().serial = &line;
+  callerInfo.remote = true;
+  callerInfo.portNumber = kPort;
+  OUTPT("Press any key to continue...");
+  EXPECT_EQ(connection.CallerReads(1, 20), "");
+  WaitTicks(1);
+  EXPECT_EQ(connection.CallerReads(28), "Press any key to continue...");
+  EXPECT_EQ(line.Close(kPort), platform::kSerialOk);
 }
 
 // The host's Nagle setting is turned off for the run, so a pushed screen does not wait for the
