@@ -319,9 +319,8 @@ void LinuxTelnetLine::DrainAtClose() {
     long spentMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (spentMs >= kCloseDrainMs) return;
     pollfd room{socket_, POLLOUT, 0};
-    if (PollUnlessSignalled(&room, 1, static_cast<int>(kCloseDrainMs - spentMs)) <= 0 &&
-        errno != EINTR)
-      return;
+    int ready = PollUnlessSignalled(&room, 1, static_cast<int>(kCloseDrainMs - spentMs));
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return;
   }
 }
 
