@@ -4,6 +4,7 @@
 // control characters the game does not expect.
 #include "terminal/input.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -62,16 +63,28 @@ unsigned char ReadLocalKey() {
   return static_cast<unsigned char>(key);
 }
 
+// The polls a wait of `ticks` ticks stands for, in ticks: each poll begun counts whole, as the
+// time-out counts them.
+int PollTicksOf(int ticks) {
+  return std::max(kPollStep, (ticks + kPollStep - 1) / kPollStep * kPollStep);
+}
+
 unsigned char ReadRemoteKey() {
   const int port = callerInfo.portNumber;
   int waited = 0;
   for (;;) {
     CheckHostHangup();
     if (CheckSysopKey()) SaveAndExit();
-    // A key ends the wait as soon as it comes; the poll after it then finds it, and the waits
-    // counted stay the waits the time-out counts.
-    if (waited != 0) WaitTicksUnless(kPollStep, WaitEnds{.key = true, .consoleKey = TakeSysopKey});
-    waited += kPollStep;
+    // The polls of the time-out are slept as one wait, which a key (or a line error) ends as
+    // soon as it comes; the poll after it then finds it, and the ticks counted are those of the
+    // polls the wait stood for, so the time-out comes when it would poll by poll.
+    if (waited == 0) {
+      waited = kPollStep;
+    } else {
+      const int left = std::max(kGiveUpTicks - waited, kPollStep);
+      waited += PollTicksOf(
+          TicksWaitedUnless(left, WaitEnds{.key = true, .consoleKey = SysopKeyHandler()}));
+    }
 
     unsigned char key = 0;
     int waiting = 0;
@@ -199,6 +212,10 @@ void GetRemoteLine(char* buffer, std::size_t size) {
 
 void TakeSysopKey() {
   if (CheckSysopKey()) SaveAndExit();
+}
+
+ConsoleKeyHandler SysopKeyHandler() {
+  return StatusScreenShown() ? TakeSysopKey : nullptr;
 }
 
 unsigned char INPT() {

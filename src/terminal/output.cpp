@@ -102,7 +102,7 @@ void SendRemote(const char* text) {
       // then finds the room, and the steps counted stay the steps the give-up counts.
       if (!roomMet)
         WaitTicksUnless(kWaitStep, WaitEnds{.mostWaiting = MostWaitingFor(onTheLine),
-                                            .consoleKey = TakeSysopKey});
+                                            .consoleKey = SysopKeyHandler()});
       waited += kWaitStep;
       if (roomMet || waited >= kGiveUpTicks) break;
     }
@@ -153,7 +153,7 @@ void OUTclr() {
     waiting = WaitingToSend(status);
     if (waiting > kMostWaitingForClr)
       WaitTicksUnless(kWaitStep,
-                      WaitEnds{.mostWaiting = kMostWaitingForClr, .consoleKey = TakeSysopKey});
+                      WaitEnds{.mostWaiting = kMostWaitingForClr, .consoleKey = SysopKeyHandler()});
     waited += kWaitStep;
     if (waiting <= kMostWaitingForClr || waited >= kGiveUpTicks) break;
   }
