@@ -1,11 +1,12 @@
-// The platform table in use, the Linux services by default.
+// The platform table in use: the services of the system the program was built for (the Linux
+// ones, in platform/linux/).
 #include "platform/platform.h"
 
-#include "platform/linux_files.h"
-#include "platform/linux_platform.h"
-#include "platform/linux_standard_error.h"
-#include "platform/linux_telnet.h"
-#include "platform/linux_terminal.h"
+#include "platform/linux/files.h"
+#include "platform/linux/services.h"
+#include "platform/linux/standard_error.h"
+#include "platform/linux/telnet.h"
+#include "platform/linux/terminal.h"
 
 namespace kx::platform {
 namespace {

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "bench_support.h"
-#include "platform/linux_files.h"
-#include "platform/linux_platform.h"
-#include "platform/linux_standard_error.h"
+#include "platform/linux/files.h"
+#include "platform/linux/services.h"
+#include "platform/linux/standard_error.h"
 #include "platform/monotonic_ticks.h"
 #include "platform/platform.h"
 #include "platform/utf8_line.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux_files.h"
+#include "platform/linux/files.h"
 #include "platform/platform.h"
 
 namespace kx::testing {

@@ -2,8 +2,6 @@
 // his client's commands, the game's bytes leave with 0xFF doubled however little the socket
 // takes at a time, the queue keeps the serial line's room rule, a lost connection is a dropped
 // carrier, and the host's socket is given back open and as it was.
-#include "platform/linux_telnet.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux_platform.h"
+#include "platform/linux/services.h"
+#include "platform/linux/telnet.h"
 #include "platform/platform.h"
 #include "session/dropfile.h"
 #include "support/fake_platform.h"

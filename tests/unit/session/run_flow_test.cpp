@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/database.h"
-#include "platform/linux_files.h"
+#include "platform/linux/files.h"
 #include "session/game_lock.h"
 #include "session/run.h"
 #include "support/fake_platform.h"

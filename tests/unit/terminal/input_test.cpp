@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux_telnet.h"
+#include "platform/linux/telnet.h"
 #include "platform/platform.h"
 #include "platform/serial_library.h"
 #include "session/dropfile.h"

@@ -15,7 +15,7 @@
 // socket found empty is not read again for a millisecond unless the door waits (Pump): what
 // comes meanwhile is read there, or wakes the wait's sleep at once, so the looks of one poll for
 // a key cost one read, not four.
-#include "platform/linux_telnet.h"
+#include "platform/linux/telnet.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,7 +28,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/linux_signals.h"
+#include "platform/linux/signals.h"
 #include "platform/transmit_queue.h"
 
 namespace kx::platform {

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <limits>
 
-#include "platform/linux_platform.h"
-#include "platform/linux_signals.h"
+#include "platform/linux/services.h"
+#include "platform/linux/signals.h"
 #include "platform/monotonic_ticks.h"
 
 namespace kx::platform {

@@ -1,6 +1,6 @@
 // POSIX files behind the file table. Reads and writes carry on after an interrupted call; every
 // failure keeps its errno, so the game can say why.
-#include "platform/linux_files.h"
+#include "platform/linux/files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
