@@ -19,7 +19,9 @@ target_link_libraries(kultivax_unit_tests PRIVATE kultivax_test_support GTest::g
 set(KX_LINUX_ONLY_CASES
     BBSread.LooksTheNameUpInLowerAndUpperCase
     BBSread.TheSpellingGivenComesFirst
-    RunFlow.MissingConfigurationOrDropFileEndsWithItsLogLineAlone)
+    RunFlow.DropSwitchPathTooLongIsRefusedWithItsReason
+    RunFlow.MissingConfigurationOrDropFileEndsWithItsLogLineAlone
+    RunFlow.ReportRunTellsStandardErrorOfABulletinItCannotWrite)
 list(JOIN KX_LINUX_ONLY_CASES ":" KX_LINUX_ONLY_FILTER)
 enable_testing()
 # One wine process for the whole suite: starting wine for each case would take minutes.

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "bulletins/bulletin_failure.h"
 #include "bulletins/report_page.h"
 #include "game/state.h"
 #include "platform/text_file.h"
 #include "session/config.h"
 #include "terminal/status_screen.h"
-#include "timekeeping/event_log.h"
 #include "ui/screen_kit.h"
 
 namespace kx {
@@ -106,13 +106,6 @@ void AppendMap(std::string& text, bool ansi) {
   text += ansi ? "\x1b[0;1m\n\n" : "\n\n";
 }
 
-// Logs "[Report] Cannot <doing> file [<name>]."
-void LogFileFailure(const char* doing, const char* fileName) {
-  char message[kTextBufferSize];
-  std::snprintf(message, sizeof message, "[Report] Cannot %s file [%s].", doing, fileName);
-  LogEvent(message);
-}
-
 void WriteBulletin(bool ansi) {
   ShowActivity("Game Report", nullptr);
   char fileName[sizeof doorConfig.reportBase + 8];
@@ -122,7 +115,7 @@ void WriteBulletin(bool ansi) {
 
   platform::TextFile file;
   if (!platform::OpenText(file, fileName, platform::OpenMode::kWrite)) {
-    LogFileFailure("open", fileName);
+    BulletinFailed("Report", "open", fileName);
     return;
   }
   char date[kDateTextSize];
@@ -133,7 +126,7 @@ void WriteBulletin(bool ansi) {
   AppendMap(text, ansi);
   platform::WriteText(file, text.c_str());
   // A full disk or a failing device leaves a cut bulletin; the sysop learns of it from the log.
-  if (!platform::CloseText(file)) LogFileFailure("write", fileName);
+  if (!platform::CloseText(file)) BulletinFailed("Report", "write", fileName);
 }
 
 }  // namespace

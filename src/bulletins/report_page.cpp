@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bulletins/bulletin_failure.h"
 #include "bulletins/report.h"
 #include "bulletins/web_page.h"
 #include "game/state.h"
 #include "session/config.h"
 #include "terminal/status_screen.h"
-#include "timekeeping/event_log.h"
 #include "ui/screen_kit.h"
 
 namespace kx {
@@ -133,13 +133,6 @@ void AppendMap(std::string& page) {
   page += '\n';
 }
 
-// Logs "[ReportPage] Cannot <doing> file [<name>]."
-void LogFileFailure(const char* doing, const char* fileName) {
-  char message[kTextBufferSize];
-  std::snprintf(message, sizeof message, "[ReportPage] Cannot %s file [%s].", doing, fileName);
-  LogEvent(message);
-}
-
 }  // namespace
 
 std::string ReportPageText() {
@@ -156,8 +149,8 @@ void ReportPage() {
   ShowActivity("Web Report", nullptr);
   PageFiles files = PageFilesOf(doorConfig.reportBase, sizeof doorConfig.reportBase);
   PageWrite written = WritePage(files, ReportPageText());
-  if (written == PageWrite::kCannotOpen) LogFileFailure("open", files.page);
-  if (written == PageWrite::kCannotWrite) LogFileFailure("write", files.page);
+  if (written == PageWrite::kCannotOpen) BulletinFailed("ReportPage", "open", files.page);
+  if (written == PageWrite::kCannotWrite) BulletinFailed("ReportPage", "write", files.page);
 }
 
 }  // namespace kx

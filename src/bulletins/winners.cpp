@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bulletins/bulletin_failure.h"
 #include "bulletins/winners_page.h"
 #include "game/state.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
 #include "session/config.h"
 #include "terminal/status_screen.h"
-#include "timekeeping/event_log.h"
 #include "ui/screen_kit.h"
 
 namespace kx {
@@ -20,13 +20,6 @@ namespace {
 
 using platform::OpenMode;
 using platform::TextFile;
-
-// Logs "[WinRpt] Cannot <doing> file [<name>]."
-void LogFileFailure(const char* doing, const char* fileName) {
-  char message[kTextBufferSize];
-  std::snprintf(message, sizeof message, "[WinRpt] Cannot %s file [%s].", doing, fileName);
-  LogEvent(message);
-}
 
 bool BulletinExists(const char* fileName) {
   TextFile file;
@@ -41,13 +34,13 @@ bool OpenBulletin(TextFile& file, const char* fileName, bool& made) {
   made = false;
   if (BulletinExists(fileName)) {
     if (platform::OpenText(file, fileName, OpenMode::kAppend)) return true;
-    LogFileFailure("append", fileName);
+    BulletinFailed("WinRpt", "append", fileName);
     return false;
   }
   // Made by appending rather than emptying, so a list that was there after all (the look
   // before failed for another reason) keeps its winners; only an empty file gets a heading.
   if (!platform::OpenText(file, fileName, OpenMode::kAppend)) {
-    LogFileFailure("create", fileName);
+    BulletinFailed("WinRpt", "create", fileName);
     return false;
   }
   made = platform::Sys().files->Size(file.handle) == 0;
@@ -96,7 +89,7 @@ void AddEntry(bool ansi, const char* date, int winner) {
   name[kNameSize - 1] = '\0';
   WriteEntry(file, ansi, date, name, player.total);
   // A full disk or a failing device leaves the entry cut; the sysop learns of it from the log.
-  if (!platform::CloseText(file)) LogFileFailure("write", fileName);
+  if (!platform::CloseText(file)) BulletinFailed("WinRpt", "write", fileName);
 }
 
 }  // namespace

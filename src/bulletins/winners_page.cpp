@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bulletins/bulletin_failure.h"
 #include "bulletins/web_page.h"
 #include "platform/text_file.h"
 #include "session/config.h"
 #include "terminal/status_screen.h"
-#include "timekeeping/event_log.h"
 #include "ui/screen_kit.h"
 
 namespace kx {
@@ -79,13 +79,6 @@ std::size_t TakeSequence(std::string& page, Attribute& attribute, const std::str
   return p + 1;
 }
 
-// Logs "[WinnersPage] Cannot <doing> file [<name>]."
-void LogFileFailure(const char* doing, const char* fileName) {
-  char message[kTextBufferSize];
-  std::snprintf(message, sizeof message, "[WinnersPage] Cannot %s file [%s].", doing, fileName);
-  LogEvent(message);
-}
-
 // The bulletin's text with its line ends as "\n"; false when it cannot be read whole.
 bool ReadBulletin(const char* fileName, std::string& text) {
   platform::TextFile file;
@@ -131,13 +124,13 @@ void WinnersPage() {
                 static_cast<int>(sizeof doorConfig.winnersBase - 1), doorConfig.winnersBase);
   std::string bulletin;
   if (!ReadBulletin(bulletinName, bulletin)) {
-    LogFileFailure("read", bulletinName);
+    BulletinFailed("WinnersPage", "read", bulletinName);
     return;
   }
   PageFiles files = PageFilesOf(doorConfig.winnersBase, sizeof doorConfig.winnersBase);
   PageWrite written = WritePage(files, WinnersPageText(bulletin));
-  if (written == PageWrite::kCannotOpen) LogFileFailure("open", files.page);
-  if (written == PageWrite::kCannotWrite) LogFileFailure("write", files.page);
+  if (written == PageWrite::kCannotOpen) BulletinFailed("WinnersPage", "open", files.page);
+  if (written == PageWrite::kCannotWrite) BulletinFailed("WinnersPage", "write", files.page);
 }
 
 }  // namespace kx

@@ -20,6 +20,9 @@ constexpr const char* kDatabaseCopy = "KULVA.NEW";
 constexpr const char* kGameDirectory = ".";
 constexpr std::size_t kReasonSize = 96;
 
+// The game as this run last read or saved it, to tell whether another node has saved since.
+std::uint8_t storedBytes[kDatabaseSize];
+
 // Keeps why the last file operation failed, before another one can fail in its own way; false.
 bool NoteFailure(char (&reason)[kReasonSize]) {
   std::snprintf(reason, sizeof reason, "%s", platform::Sys().files->LastFailure());
@@ -206,6 +209,24 @@ bool RefuseUnsaveable(const char* what, const char* reason, const char* message)
   return false;
 }
 
+// Reads the open database whole and closes it; a file that cannot be read whole ends the run.
+void ReadStoredBytes(int handle, std::uint8_t (&bytes)[kDatabaseSize]) {
+  char reason[kReasonSize];
+  bool whole = ReadWholeFile(handle, bytes, reason);
+  platform::Sys().files->Close(handle);
+  if (!whole) EndDamaged(reason);
+}
+
+// Puts the stored game in memory and keeps its bytes as this run's last look at the file; a
+// damaged game ends the run, the game in memory untouched.
+void TakeStoredGame(const std::uint8_t (&bytes)[kDatabaseSize]) {
+  GameState stored = game;
+  if (!DecodeGame(bytes, stored))
+    EndDamaged("game number 0, or a player count or a square's owner out of range");
+  game = stored;
+  std::memcpy(storedBytes, bytes, kDatabaseSize);
+}
+
 void StartNewDatabase() {
   NewGame();
   runState.gameLoaded = true;
@@ -271,32 +292,50 @@ void DBread() {
   ShowActivity("DB read", nullptr);
   platform::FileSystem& files = *platform::Sys().files;
   int handle = files.Open(kDatabaseFile, platform::OpenMode::kRead);
-  char reason[kReasonSize];
   if (handle < 0) {
     // Only a database that is surely not there is replaced by a new game; one that is there
     // but cannot be read is left for the sysop.
+    char reason[kReasonSize];
     NoteFailure(reason);
     if (!files.Missing(kDatabaseFile)) EndDamaged(reason);
     StartNewDatabase();
     return;
   }
   std::uint8_t bytes[kDatabaseSize];
-  bool whole = ReadWholeFile(handle, bytes, reason);
-  files.Close(handle);
-  if (!whole) EndDamaged(reason);
-  GameState stored = game;
-  if (!DecodeGame(bytes, stored))
-    EndDamaged("game number 0, or a player count or a square's owner out of range");
-  game = stored;
+  ReadStoredBytes(handle, bytes);
+  TakeStoredGame(bytes);
   runState.gameLoaded = true;
 }
 
-bool SaveGame() {
-  ShowActivity("DB update", nullptr);
+bool DBrefresh() {
+  if (!runState.gameLoaded) return false;
+  // A save replaces the file in one step, so a game that is there is whole; one that has gone
+  // is the sysop's doing, and the game in memory stands until the next save puts it back.
+  int handle = platform::Sys().files->Open(kDatabaseFile, platform::OpenMode::kRead);
+  if (handle < 0) return false;
+  std::uint8_t bytes[kDatabaseSize];
+  ReadStoredBytes(handle, bytes);
+  if (std::memcmp(bytes, storedBytes, kDatabaseSize) == 0) return false;
+  GameHeader before = game.header;
+  TakeStoredGame(bytes);
+  // The board's turn or a new game has acted on every square: this run's marks are spent.
+  if (game.header.gameNumber != before.gameNumber || game.header.turn != before.turn)
+    std::memset(ActionMarks, 0, sizeof ActionMarks);
+  return true;
+}
+
+namespace {
+
+// Writes the game in memory with the crash-safe save and keeps its bytes as this run's last look
+// at the file; a save that fails is told on standard error and in the log, with its reason.
+bool StoreGame() {
   std::uint8_t bytes[kDatabaseSize];
   EncodeGame(game, bytes);
   char reason[kReasonSize];
-  if (ReplaceDatabase(bytes, reason)) return true;
+  if (ReplaceDatabase(bytes, reason)) {
+    std::memcpy(storedBytes, bytes, kDatabaseSize);
+    return true;
+  }
   char what[kReasonSize];
   std::snprintf(what, sizeof what, "cannot save the game in %s", kDatabaseFile);
   TellFailure(what, reason);
@@ -307,8 +346,19 @@ bool SaveGame() {
   return false;
 }
 
+}  // namespace
+
+bool SaveGame() {
+  ShowActivity("DB update", nullptr);
+  return StoreGame();
+}
+
 void DBwrit() {
   if (!SaveGame()) SessionEnd();
+}
+
+void DBsave() {
+  if (!StoreGame()) SessionEnd();
 }
 
 bool DBcheck() {

@@ -25,6 +25,13 @@ void DBread();
 bool SaveGame();
 // SaveGame, ending the run when it fails.
 void DBwrit();
+// DBwrit without naming itself on the status screen: the save that ends each transaction.
+void DBsave();
+// Once the game is loaded: reads KULVA.DAT again when another node has saved it since this run
+// last read or saved it, without naming itself on the status screen. A game that another run
+// turned or replaced clears this run's marks. A damaged database ends the run as DBread does.
+// True when it took another run's game.
+bool DBrefresh();
 // Before a run that will save starts: true when DBwrit will be able to save the game here, that
 // is when files can be made in the game directory, the disk has room for a save and an existing
 // KULVA.DAT is writable by this process. Otherwise says why on standard error and in the log (when

@@ -190,6 +190,10 @@ bool FindPlayer(const char* name) {
   return false;
 }
 
+bool IsPlayerAt(int slot, const char* name) {
+  return slot >= 0 && slot < UsedSlots() && SameName(game.players[slot].name, name);
+}
+
 int RankPlayers(std::int16_t* order) {
   int n = UsedSlots();
   if (n == 0) return kNoPlayer;

@@ -35,6 +35,8 @@ TimeOfDay TimeStampNow();
 void NewGame();
 // Finds or admits the named person; false when the game is full.
 bool FindPlayer(const char* name);
+// True when `slot` is a used slot that holds the named person.
+bool IsPlayerAt(int slot, const char* name);
 // Sorts the used slots by total into `order` and returns the leader's slot (kNoPlayer when the
 // game has no players).
 int RankPlayers(std::int16_t* order);

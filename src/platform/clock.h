@@ -20,6 +20,9 @@ struct SleepWatch {
   int port = 0;          // the caller's line, as its serial library says to watch it; 0 for none
   int mostWaiting = -1;  // also wake once no more than this many bytes wait to leave that port
   bool console = false;  // wake for a key at the console
+  // Sleep until the tick count has moved on by this many (1 or more), unless news comes first:
+  // a wait whose end is known sleeps to it in one sleep.
+  int ticks = 1;
 };
 
 // What ended a sleep.
@@ -44,8 +47,8 @@ class Clock {
   virtual std::uint32_t BiosTicks() = 0;
   // Sleeps until the tick count has moved on by one.
   virtual void SleepOneTick() = 0;
-  // Sleeps until the tick count has moved on by one or, sooner, until what `watch` names has
-  // news, or the host hangs up or asks the door to end. The ticks counted are the clock's
+  // Sleeps until the tick count has moved on by `watch.ticks` or, sooner, until what `watch`
+  // names has news, or the host hangs up or asks the door to end. The ticks counted are the clock's
   // alone: an early wake never moves them. The console's gathered output is written first. The
   // default watches nothing and sleeps the tick.
   virtual Wake SleepUntilTickOr(const SleepWatch& watch) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kx::platform {
 
@@ -69,6 +70,15 @@ class FileSystem {
   // Waits until the lock is taken; false when the lock file cannot be had.
   virtual bool WaitLock(const char* path) = 0;
   virtual void Unlock(const char* path) = 0;
+
+  // Marks in one shared file, one for each key: a process holds a mark until it ends, however it
+  // ends, and any account that can read the file can hold one. Any number of processes may hold
+  // the same mark; HoldMark places this process's and MarkHeldElsewhere asks whether another
+  // process (another open of the file) holds it. Asking and placing are two steps: a caller that
+  // must not place a mark another holds does both under a lock of its own. False when the file
+  // cannot be had.
+  virtual bool HoldMark(const char* path, std::uint64_t key) = 0;
+  virtual bool MarkHeldElsewhere(const char* path, std::uint64_t key) = 0;
 };
 
 }  // namespace kx::platform

@@ -3,16 +3,16 @@
 #include "platform/platform.h"
 
 #if defined(_WIN32)
-#include "platform/windows/windows_files.h"
-#include "platform/windows/windows_platform.h"
-#include "platform/windows/windows_standard_error.h"
-#include "platform/windows/windows_telnet.h"
+#include "platform/windows/files.h"
+#include "platform/windows/services.h"
+#include "platform/windows/standard_error.h"
+#include "platform/windows/telnet.h"
 #else
-#include "platform/linux_files.h"
-#include "platform/linux_platform.h"
-#include "platform/linux_standard_error.h"
-#include "platform/linux_telnet.h"
-#include "platform/linux_terminal.h"
+#include "platform/linux/files.h"
+#include "platform/linux/services.h"
+#include "platform/linux/standard_error.h"
+#include "platform/linux/telnet.h"
+#include "platform/linux/terminal.h"
 #endif
 
 namespace kx::platform {

@@ -96,6 +96,17 @@ class SerialLibrary {
   }
   // Why the last Open failed, in the system's words, or nullptr when the library cannot say.
   virtual const char* LastFailure() { return nullptr; }
+  // The bytes that `length` bytes of the game's text take on the line, as OutQueued counts them,
+  // and how many of them fit in `room` bytes of the line. A line that sends the game's bytes as
+  // they are leaves these defaults; one that translates them counts what it sends.
+  virtual int LineBytes(const char* text, int length) {
+    (void)text;
+    return length;
+  }
+  virtual int TextFitting(const char* text, int length, int room) {
+    (void)text;
+    return room < 0 ? 0 : (length < room ? length : room);
+  }
 };
 
 }  // namespace kx::platform

@@ -42,8 +42,8 @@ bool ReadConfigLines(platform::TextFile& file) {
   DoorConfig& c = doorConfig;
   char reservedWord[80];
   std::int16_t reservedNumber = 0;
-  return ReadLineAsText(file, c.bbsName, sizeof c.bbsName) &&
-         ReadLineAsText(file, c.sysopName, sizeof c.sysopName) &&
+  return ReadLineAsShownText(file, c.bbsName, sizeof c.bbsName) &&
+         ReadLineAsShownText(file, c.sysopName, sizeof c.sysopName) &&
          ReadLineAsWord(file, reservedWord, sizeof reservedWord) &&
          ReadLineAsDecimal(file, reservedNumber) &&
          ReadLineAsWord(file, c.dropFilePath, sizeof c.dropFilePath) &&

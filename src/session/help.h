@@ -1,25 +1,26 @@
-// What "kultivax --help" and "kultivax --version" print. The help text lives here alone, so
-// everything that describes the command line (a manual page too) can share it.
+// What "kultivax --help" (or -h, or /?) and "kultivax --version" print. The help text lives here
+// alone, so everything that describes the command line (a manual page too) can share it.
 #pragma once
 
 namespace kx {
 
-// One screen of 80 by 24: the command line, the two modes, the switches and the files.
+// One screen of 80 by 24: the command line, the two modes and the ways a caller arrives, the
+// switches and the files.
 inline constexpr const char* kHelpText =
-    R"(Usage: kultivax [CONFIG] [SWITCH]...     kultivax --help     kultivax --version
+    R"(Usage: kultivax [CONFIG] [SWITCH]...  kultivax --help|-h|/?  kultivax --version
 
-A germ-war door game for BBSes. Start it in the game directory: it keeps its
-configuration, game, log and bulletins there.
+A germ-war door game for BBSes. Run it in the game directory, its files' home.
 
-The two modes:
-  a caller's run  (the default) the BBS's drop file names the caller and his
-                  line: a serial port, or LOCAL for standard input and output
-  a sysop's run   (/SYSOP) the sysop plays at the console; no drop file is read
+A caller's run (the default) serves the caller the drop file names, on a serial
+port, a line or telnet socket handed over in DOOR32.SYS, or standard input and
+output. A sysop's run (/SYSOP) plays at the console and reads no drop file.
+
 CONFIG     the configuration file, when the first argument is no switch (else
            KULVA.CFG); switches may come in any order and case
 /DROP:PATH the drop file of this run, in place of configuration line 5
 /STDIO     the caller is on standard input and output, whatever the port says
 /SYSOP     the sysop's run            /UTF8      the console shows UTF-8
+/UTF8:CALLER the caller's terminal is UTF-8   /UTF8:ASK ask it whether it is
 /INIT      start a new game           /RECYCLE   end the game, its leader wins
 /UPDATE    take the daily turn now, even when it was taken today
 /REPORT    rewrite the game report bulletins and end, without a caller; with
@@ -31,8 +32,8 @@ Drop files: CALLINFO.BBS, DOOR32.SYS, DOOR.SYS or DORINFO1.DEF, told by name.
 Exit status: always 0; a run that cannot start says why on standard error.
 )";
 
-// When the first argument is "--help" or "--version", prints the help text or the version on
-// standard output and returns true. Any other first argument is left to the run.
+// When the first argument is "--help", "-h", "/?" or "--version", prints the help text or the
+// version on standard output and returns true. Any other first argument is left to the run.
 bool AnswerHelpOrVersion(int argc, char** argv);
 
 }  // namespace kx

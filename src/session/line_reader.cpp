@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/utf8_cp437.h"
+
 namespace kx {
 namespace {
 
@@ -70,6 +72,23 @@ bool ReadLineAsSignedDecimal(platform::TextFile& file, Number& value) {
   char line[kLinePiece];
   if (!ReadLinePiece(file, line, sizeof line)) return false;
   ReadDecimal(line, value);
+  return true;
+}
+
+// A line piece written in UTF-8 read as code page 437, up to its line end.
+void ReadUtf8AsCp437(char* line) {
+  std::size_t length = 0;
+  while (length + 1 < kLinePiece && line[length] != '\n') ++length;
+  platform::Cp437FromUtf8Text(line, length);
+}
+
+// The next line, read from UTF-8 where it is UTF-8, copied into the field by `copy`.
+bool ReadShownLine(platform::TextFile& file, char* field, std::size_t size,
+                   void (*copy)(char*, std::size_t, const char*)) {
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  ReadUtf8AsCp437(line);
+  copy(field, size, line);
   return true;
 }
 
@@ -151,11 +170,12 @@ bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size) {
   return true;
 }
 
+bool ReadLineAsShownText(platform::TextFile& file, char* field, std::size_t size) {
+  return ReadShownLine(file, field, size, CopyWholeLine);
+}
+
 bool ReadLineAsName(platform::TextFile& file, char* field, std::size_t size) {
-  char line[kLinePiece];
-  if (!ReadLinePiece(file, line, sizeof line)) return false;
-  CopyNameLine(field, size, line);
-  return true;
+  return ReadShownLine(file, field, size, CopyNameLine);
 }
 
 bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size) {

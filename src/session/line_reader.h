@@ -22,9 +22,14 @@ bool ReadLinePiece(platform::TextFile& file, char* line, std::size_t size);
 // at the end of the file; a line that does not hold the value leaves the field as it was.
 bool SkipLine(platform::TextFile& file);
 bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size);
-// A whole line as a name that other callers will see: control characters (0x00 to 0x1F, DEL,
-// and 0x9B, an 8-bit terminal's CSI) are left out as it is read, then the rest is cut to
-// size - 1 characters.
+// A whole line of text that callers are shown (the BBS's and the sysop's names): as
+// ReadLineAsText, but a line in UTF-8 with characters beyond ASCII is read as the code page 437
+// characters they stand for, '?' where one has none (Cp437FromUtf8Text), before it is cut.
+bool ReadLineAsShownText(platform::TextFile& file, char* field, std::size_t size);
+// A whole line as a name that other callers will see: read from UTF-8 as ReadLineAsShownText
+// reads it, then control characters (0x00 to 0x1F, DEL,
+// and 0x9B, an 8-bit terminal's CSI) are left out, and the rest is cut
+// to size - 1 characters.
 bool ReadLineAsName(platform::TextFile& file, char* field, std::size_t size);
 bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size);
 bool ReadLineAsDecimal(platform::TextFile& file, std::int16_t& value);

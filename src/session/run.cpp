@@ -18,6 +18,10 @@
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/help.h"
+#include "session/players_online.h"
+#include "session/transaction.h"
+#include "terminal/input.h"
+#include "terminal/line_charset.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"
@@ -46,12 +50,13 @@ struct Switches {
   bool sysop = false;
   bool update = false;
   bool stdio = false;  // "/STDIO": the caller is on standard input and output, whatever the port
-  const char* dropPath = nullptr;  // "/DROP:<path>": the drop file of this run
+  const char* dropPath = nullptr;                 // "/DROP:<path>": the drop file of this run
+  LineCharset lineCharset = LineCharset::kCp437;  // "/UTF8:CALLER" or "/UTF8:ASK"
 };
 
 // The switches that stand alone; "/DROP:" is followed by its path.
-constexpr const char* kSwitchNames[] = {"/INIT",   "/RECYCLE", "/REPORT", "/SYSOP",
-                                        "/UPDATE", "/UTF8",    "/STDIO"};
+constexpr const char* kSwitchNames[] = {"/INIT", "/RECYCLE",  "/REPORT",      "/SYSOP", "/UPDATE",
+                                        "/UTF8", "/UTF8:ASK", "/UTF8:CALLER", "/STDIO"};
 constexpr char kDropSwitch[] = "/DROP:";
 constexpr std::size_t kDropSwitchLength = sizeof kDropSwitch - 1;
 
@@ -81,6 +86,10 @@ Switches ScanSwitches(int argc, char** argv) {
     if (IsSwitch(argument, "/SYSOP")) found.sysop = true;
     if (IsSwitch(argument, "/UPDATE")) found.update = true;
     if (IsSwitch(argument, "/STDIO")) found.stdio = true;
+    // The host's word on the caller's terminal outweighs asking it.
+    if (IsSwitch(argument, "/UTF8:ASK") && found.lineCharset == LineCharset::kCp437)
+      found.lineCharset = LineCharset::kAsk;
+    if (IsSwitch(argument, "/UTF8:CALLER")) found.lineCharset = LineCharset::kUtf8;
     const char* dropPath = DropSwitchPath(argument);
     if (dropPath && *dropPath != '\0') found.dropPath = dropPath;
   }
@@ -96,6 +105,24 @@ const char* ConfigPath(int argc, char** argv) {
 
 void CopyName(char (&to)[32], const char* from) {
   std::snprintf(to, sizeof to, "%s", from);
+}
+
+// "/DROP:<path>" in place of configuration line 5. A path too long for the field would be cut
+// and name another file: it is refused, and the run ends before anything is shown or read.
+void UseDropSwitch(const char* path) {
+  constexpr std::size_t kLongest = sizeof doorConfig.dropFilePath - 1;
+  if (std::strlen(path) <= kLongest) {
+    std::snprintf(doorConfig.dropFilePath, sizeof doorConfig.dropFilePath, "%s", path);
+    return;
+  }
+  char what[kTextBufferSize];
+  std::snprintf(what, sizeof what, "the drop file path of /DROP: is longer than %zu characters",
+                kLongest);
+  TellFailure(what);
+  std::snprintf(what, sizeof what, "[BBSread] Drop file path longer than %zu characters.  Abort.",
+                kLongest);
+  LogEvent(what);
+  platform::EndProcess(0);
 }
 
 // The caller's allowance: the smaller of the door's and the BBS's minutes, in seconds. An
@@ -234,29 +261,34 @@ void EndWhenNoGameToReport(const Switches& switches) {
   AnsiMagenta();
   OUTPT("SORRY!");
   AnsiReset();
-  OUTPT(
-      "\a Kultivax is being played on another node right now.  Please try again in a few "
-      "minutes.\n\r");
+  OUTPT("\a Kultivax is being played on another node right now.\n\r");
+  OUTPT("Please try again in a few minutes.\n\r");
   PressAnyKey();
   SessionEnd();
 }
 
-[[noreturn]] void EndWithoutLock() {
-  char what[80];
-  std::snprintf(what, sizeof what, "cannot lock the game with %s", kGameLockFile);
-  TellFailure(what, platform::Sys().files->LastFailure());
-  char message[80];
-  std::snprintf(message, sizeof message, "[LOCK] Cannot open file [%s].  Aborting", kGameLockFile);
-  LogEvent(message);
-  SessionEnd();
+// The caller learns at once why nothing else shows while the door waits for a transaction that
+// may be just ending on another node.
+void TellCallerTheGameIsChecked() {
+  OUTPT("\n\rOne moment: Kultivax is checking whether the game is free...\n\r");
+  OUTclr();
 }
 
-// Takes the game for a caller's or the sysop's run before anything of it is shown or read; a run
-// that is just ending on another node is waited for a few seconds.
-void HoldTheGame() {
-  GameLock lock = TakeGameLock(kCallerLockWaitTicks);
+// Before anything of the game is shown or read, and while holding the game so that two nodes
+// never admit one player at once: the caller's mark says he plays now, and a caller who already
+// plays on another node is sent back. A transaction that is just ending on another node is
+// waited for a few seconds.
+void MarkTheCallerOnline() {
+  GameLock lock = TakeGameLock(0);
+  if (lock == GameLock::kInUse) {
+    TellCallerTheGameIsChecked();
+    lock = TakeGameLock(kCallerLockWaitTicks);
+  }
   if (lock == GameLock::kInUse) RefuseGameInUse();
   if (lock == GameLock::kNoLock) EndWithoutLock();
+  bool first = MarkPlayerOnline(callerInfo.callerName);
+  platform::Sys().files->Unlock(kGameLockFile);
+  if (!first) RefusePlayingElsewhere();
 }
 
 // The nightly event waits up to an hour for a run in progress. Only a "/REPORT" that keeps no
@@ -294,9 +326,12 @@ void StampLastPlayed() {
   FormatDate(game.players[currentPlayer].lastPlayed);
 }
 
+// The sysop's first turn, between the two transactions of the start.
 void PlayAsSysop() {
   if (!FindPlayer(doorConfig.sysopName)) return;
+  EndTransaction(true);
   UserMenu();
+  BeginTransaction();
   StampLastPlayed();
 }
 
@@ -346,8 +381,12 @@ void ShowReturnMessage() {
 // into the bulletins, so they never show a run that is lost. The exit screen and the return
 // message follow either way, and the run ends with the game saved or, when it could not be, as
 // it was stored.
+// The game is saved before the bulletins are written from it, in one transaction, so a save
+// that fails leaves the bulletins as they were; the caller still gets his farewell.
 [[noreturn]] void CloseTheRun() {
+  BeginTransaction();
   if (SaveGame()) WriteReports();
+  EndTransaction(false);
   if (doorConfig.exitScreenFile[0] != '\0')
     DISPLAYFILE(doorConfig.exitScreenFile, 1, callerInfo.ansi, 0);
   ShowReturnMessage();
@@ -378,6 +417,9 @@ void ResetRunRecords() {
 
 void SessionEnd() {
   runState.ending = true;
+  // The other nodes need not wait while the caller's line drains.
+  if (runState.holdsGame) EndTransaction(false);
+  LogInvalidKeysNotLogged();
   if (callerInfo.remote) ReleasePort();
   ShowActivity("Exiting", nullptr);
   platform::EndProcess(0);
@@ -385,7 +427,11 @@ void SessionEnd() {
 
 void SaveAndExit() {
   runState.ending = true;
-  if (runState.gameLoaded) DBwrit();
+  if (runState.gameLoaded) {
+    // Every command is saved already; the last save writes the latest game, in a transaction.
+    if (!runState.holdsGame) BeginTransaction();
+    DBwrit();
+  }
   SessionEnd();
 }
 
@@ -395,10 +441,10 @@ void RunDoor(int argc, char** argv) {
   StartRun();
   Switches switches = ScanSwitches(argc, argv);
   runState.sysopMode = switches.sysop;
+  runState.withoutCaller = switches.report;
   if (switches.report) EndWhenNoGameToReport(switches);
   if (!CFGread(ConfigPath(argc, argv))) platform::EndProcess(0);
-  if (switches.dropPath)
-    std::snprintf(doorConfig.dropFilePath, sizeof doorConfig.dropFilePath, "%s", switches.dropPath);
+  if (switches.dropPath) UseDropSwitch(switches.dropPath);
   if (switches.report) RewriteReportsAndEnd(switches);
   if (switches.sysop) {
     SetUpSysopMode();
@@ -411,12 +457,15 @@ void RunDoor(int argc, char** argv) {
   if (callerInfo.remote) {
     DrawSysopScreen();
     OpenPort();
+    ChooseLineCharset(switches.lineCharset);
   }
-  HoldTheGame();
+  MarkTheCallerOnline();
 
   TitleScreen();
   if (!AnsiCheck()) SessionEnd();
 
+  // The start is one transaction: the game, its housekeeping and the caller's admission.
+  BeginTransaction();
   DBread();
   ClearScreen();
   AnsiWhite();
@@ -431,6 +480,7 @@ void RunDoor(int argc, char** argv) {
   StampLastPlayed();
   TurnAwayEliminated();
   TurnAwayOverPlayLimit();
+  EndTransaction(true);
   UserMenu();
   CloseTheRun();
 }

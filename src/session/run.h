@@ -20,6 +20,9 @@ struct RunState {
   // "/STDIO": the caller at the console is a caller's line, not the BBS machine's keyboard: his
   // keys time out as a remote caller's do and his allowance ends the run while he is idle.
   bool callerOnStdio;
+  bool holdsGame;      // a transaction holds the game (KULVA.LCK) now
+  bool withoutCaller;  // a "/REPORT" run: no caller, no line, and no one reading its screen
+  long invalidKeys;    // the caller's keys FilterKey has refused in this run
 };
 
 extern RunState runState;

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "session/dropfile.h"
+#include "session/failure_line.h"
 #include "session/run.h"
 #include "terminal/status_screen.h"
 #include "timekeeping/event_log.h"
@@ -16,8 +17,22 @@ bool HostDroppedLine() {
   return process.EndRequested() || (!callerInfo.remote && process.HangupSeen());
 }
 
+namespace {
+
+// A run without a caller has no carrier to lose and no caller to log: the one who started it
+// (the nightly event's cron) learns on standard error what became of the game.
+[[noreturn]] void EndRunWithoutCaller() {
+  TellFailure(runState.gameLoaded
+                  ? "ended by a signal before its work was done; the game is as last saved"
+                  : "ended by a signal before the game was read; nothing was done");
+  SessionEnd();
+}
+
+}  // namespace
+
 void EndAsDroppedCarrier() {
   runState.ending = true;
+  if (runState.withoutCaller) EndRunWithoutCaller();
   ShowActivity("ABORT!", "[INPT] Dropped carrier! ");
   LogEvent("[INPT] Dropped carrier! [0:0/0]");
   SaveAndExit();

@@ -4,6 +4,7 @@
 // control characters the game does not expect.
 #include "terminal/input.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,10 @@ constexpr unsigned char kDelete = 0x7F;
 
 constexpr const char* kSysopTermination = "Sysop Termination!!";
 
+// The refused keys of a run that are logged one by one; past them a caller who sends a stream of
+// them (a binary file, a wrong terminal) is counted, not logged, so he cannot fill the disk.
+constexpr long kInvalidKeysLogged = 36;
+
 // Shows the reason on the status screen without its numbers, logs it with them and ends the run
 // with the game saved.
 [[noreturn]] void AbortInput(const char* reason, int status, std::uint16_t errors, int uart) {
@@ -58,16 +63,28 @@ unsigned char ReadLocalKey() {
   return static_cast<unsigned char>(key);
 }
 
+// The polls a wait of `ticks` ticks stands for, in ticks: each poll begun counts whole, as the
+// time-out counts them.
+int PollTicksOf(int ticks) {
+  return std::max(kPollStep, (ticks + kPollStep - 1) / kPollStep * kPollStep);
+}
+
 unsigned char ReadRemoteKey() {
   const int port = callerInfo.portNumber;
   int waited = 0;
   for (;;) {
     CheckHostHangup();
     if (CheckSysopKey()) SaveAndExit();
-    // A key ends the wait as soon as it comes; the poll after it then finds it, and the waits
-    // counted stay the waits the time-out counts.
-    if (waited != 0) WaitTicksUnless(kPollStep, WaitEnds{.key = true, .consoleKey = TakeSysopKey});
-    waited += kPollStep;
+    // The polls of the time-out are slept as one wait, which a key (or a line error) ends as
+    // soon as it comes; the poll after it then finds it, and the ticks counted are those of the
+    // polls the wait stood for, so the time-out comes when it would poll by poll.
+    if (waited == 0) {
+      waited = kPollStep;
+    } else {
+      const int left = std::max(kGiveUpTicks - waited, kPollStep);
+      waited += PollTicksOf(
+          TicksWaitedUnless(left, WaitEnds{.key = true, .consoleKey = SysopKeyHandler()}));
+    }
 
     unsigned char key = 0;
     int waiting = 0;
@@ -197,6 +214,10 @@ void TakeSysopKey() {
   if (CheckSysopKey()) SaveAndExit();
 }
 
+ConsoleKeyHandler SysopKeyHandler() {
+  return StatusScreenShown() ? TakeSysopKey : nullptr;
+}
+
 unsigned char INPT() {
   unsigned char key = callerInfo.remote        ? ReadRemoteKey()
                       : runState.callerOnStdio ? ReadStdioKey()
@@ -249,11 +270,22 @@ int FilterKey(unsigned char& key) {
       key == kEscape) {
     return 1;
   }
-  char message[48];
-  std::snprintf(message, sizeof message, "[INPT] Invalid character! [hex %x]", key);
-  LogEvent(message);
+  if (++runState.invalidKeys <= kInvalidKeysLogged) {
+    char message[48];
+    std::snprintf(message, sizeof message, "[INPT] Invalid character! [hex %x]", key);
+    LogEvent(message);
+  }
   key = kBlank;
   return 0;
+}
+
+void LogInvalidKeysNotLogged() {
+  long notLogged = runState.invalidKeys - kInvalidKeysLogged;
+  if (notLogged <= 0) return;
+  char message[64];
+  std::snprintf(message, sizeof message, "[INPT] Invalid character! [%ld more not logged]",
+                notLogged);
+  LogEvent(message);
 }
 
 }  // namespace kx

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "terminal/serial.h"
+
 namespace kx {
 
 // The next key of the caller. In a remote run it ends the run on a lost carrier, a silent
@@ -21,8 +23,15 @@ void GetLine(char* buffer, std::size_t size);
 bool CheckSysopKey();
 // CheckSysopKey for a key that comes while the door waits: ends the run, saved, on ESC.
 void TakeSysopKey();
-// Turns tab into a blank and blanks (and logs) control characters the game does not expect.
-// Returns 1 when the key was acceptable.
+// What a wait of the caller's calls for a key at the console: TakeSysopKey while a sysop can
+// press one (his status screen shows), else nothing, so that a console nobody reads (standard
+// input on /dev/null) is not watched.
+ConsoleKeyHandler SysopKeyHandler();
+// Turns tab into a blank and blanks control characters the game does not expect, logging the
+// first few dozen of a run. Returns 1 when the key was acceptable.
 int FilterKey(unsigned char& key);
+// Logs in one line how many refused keys of this run FilterKey counted without logging them;
+// nothing when it logged them all. The run's end calls it.
+void LogInvalidKeysNotLogged();
 
 }  // namespace kx

@@ -50,18 +50,29 @@ int WaitingToSend(int& status) {
   return count;
 }
 
+// The rest of a text as it goes on the line: its bytes there, and those of its first character
+// (one, or up to three on a line that sends UTF-8).
+struct LineRest {
+  int bytes;
+  int first;
+};
+
+LineRest RestOnTheLine(const char* rest, int remaining) {
+  return {SerialLineBytes(rest, remaining), SerialLineBytes(rest, remaining > 0 ? 1 : 0)};
+}
+
 // Room that must be free before the rest of a text is offered. A rest that fits the queue goes
-// in whole, with the spare room beside it; a longer rest goes in piece by piece, as soon as
-// anything fits beside the spare room, so it never has to wait for room it can never get.
-bool RoomFor(int remaining, int freeRoom) {
-  if (remaining <= kLongestPiece) return remaining + kSpareRoom <= freeRoom;
-  return freeRoom > kSpareRoom;
+// in whole, with the spare room beside it; a longer rest goes in piece by piece, as soon as its
+// next character fits beside the spare room, so it never has to wait for room it can never get.
+bool RoomFor(const LineRest& rest, int freeRoom) {
+  if (rest.bytes <= kLongestPiece) return rest.bytes + kSpareRoom <= freeRoom;
+  return freeRoom - kSpareRoom >= rest.first;
 }
 
 // The most bytes that may wait in the queue for RoomFor to hold.
-int MostWaitingFor(int remaining) {
-  if (remaining <= kLongestPiece) return kQueueSize - kSpareRoom - remaining;
-  return kQueueSize - kSpareRoom - 1;
+int MostWaitingFor(const LineRest& rest) {
+  if (rest.bytes <= kLongestPiece) return kQueueSize - kSpareRoom - rest.bytes;
+  return kQueueSize - kSpareRoom - rest.first;
 }
 
 // How much of the rest to offer: all that the room allows, keeping the spare room unless the
@@ -78,24 +89,27 @@ void SendRemote(const char* text) {
   int waited = 0;
   int status = platform::kSerialOk;
   do {
+    // The room rule counts the rest as it goes on the line, which may be longer in UTF-8.
+    const LineRest onTheLine = RestOnTheLine(text + sent, remaining);
     int freeRoom = 0;
     bool roomMet = false;
     for (;;) {
       if (CheckSysopKey()) SaveAndExit();
       int queueStatus = 0;
       freeRoom = kQueueSize - WaitingToSend(queueStatus);
-      roomMet = RoomFor(remaining, freeRoom);
+      roomMet = RoomFor(onTheLine, freeRoom);
       // The wait ends as soon as the device has taken enough for the room; the look after it
       // then finds the room, and the steps counted stay the steps the give-up counts.
       if (!roomMet)
-        WaitTicksUnless(kWaitStep, WaitEnds{.mostWaiting = MostWaitingFor(remaining),
-                                            .consoleKey = TakeSysopKey});
+        WaitTicksUnless(kWaitStep, WaitEnds{.mostWaiting = MostWaitingFor(onTheLine),
+                                            .consoleKey = SysopKeyHandler()});
       waited += kWaitStep;
       if (roomMet || waited >= kGiveUpTicks) break;
     }
     int taken = 0;
-    status = SerialSend(callerInfo.portNumber, OfferSize(remaining, freeRoom, roomMet), text + sent,
-                        taken);
+    int offer =
+        SerialTextFitting(text + sent, remaining, OfferSize(onTheLine.bytes, freeRoom, roomMet));
+    status = SerialSend(callerInfo.portNumber, offer, text + sent, taken);
     remaining -= taken;
     sent += taken;
     if (taken > 0) waited = 0;
@@ -139,7 +153,7 @@ void OUTclr() {
     waiting = WaitingToSend(status);
     if (waiting > kMostWaitingForClr)
       WaitTicksUnless(kWaitStep,
-                      WaitEnds{.mostWaiting = kMostWaitingForClr, .consoleKey = TakeSysopKey});
+                      WaitEnds{.mostWaiting = kMostWaitingForClr, .consoleKey = SysopKeyHandler()});
     waited += kWaitStep;
     if (waiting <= kMostWaitingForClr || waited >= kGiveUpTicks) break;
   }

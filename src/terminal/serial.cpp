@@ -50,6 +50,12 @@ int SerialSetOption(int port, int option, int value) {
 int SerialClose(int port) {
   return Sys().serial->Close(port);
 }
+int SerialLineBytes(const char* text, int length) {
+  return Sys().serial->LineBytes(text, length);
+}
+int SerialTextFitting(const char* text, int length, int room) {
+  return Sys().serial->TextFitting(text, length, room);
+}
 
 std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now) {
   if (now < start) return platform::kTicksPerDay - start + now;
@@ -78,6 +84,14 @@ bool EndsTheWait(const WaitEnds& ends, int port) {
   return false;
 }
 
+// True when nothing waits to leave `port` (or no port is watched), so that a sleep has no bytes
+// to move before its end: a line with a speed hands its output on a little at a time.
+bool OutputStill(int port) {
+  if (port <= 0) return true;
+  int waiting = 0;
+  return SerialOutQueued(port, waiting) != platform::kSerialOk || waiting == 0;
+}
+
 }  // namespace
 
 void WaitTicks(int n) {
@@ -85,16 +99,26 @@ void WaitTicks(int n) {
 }
 
 bool WaitTicksUnless(int n, const WaitEnds& ends) {
+  return TicksWaitedUnless(n, ends) >= n;
+}
+
+int TicksWaitedUnless(int n, const WaitEnds& ends) {
   const std::uint32_t start = Sys().clock->BiosTicks();
   const int port = callerInfo.remote ? callerInfo.portNumber : 0;
   std::uint32_t tickOfWakes = start;
   int earlyWakes = 0;
+  // What the line brings is looked at first, and then after each sleep the line ended.
+  bool lineNews = true;
   for (;;) {
-    // A wait is where the host's hang-up is noticed when nothing else is read or written.
+    // A wait is where the host's hang-up is noticed when nothing else is read or written, and
+    // where what the line gathered leaves.
     CheckHostHangup();
     Sys().serial->Pump();
     const std::uint32_t now = Sys().clock->BiosTicks();
-    if (TicksElapsed(start, now) >= static_cast<std::uint32_t>(n)) return true;
+    const int elapsed = static_cast<int>(TicksElapsed(start, now));
+    if (elapsed >= n) return n;
+    if (lineNews && EndsTheWait(ends, port)) return elapsed;
+    lineNews = false;
     if (now != tickOfWakes) {
       tickOfWakes = now;
       earlyWakes = 0;
@@ -104,12 +128,13 @@ bool WaitTicksUnless(int n, const WaitEnds& ends) {
       watch.port = port;
       watch.mostWaiting = ends.mostWaiting;
       watch.console = ends.consoleKey != nullptr;
+      if (ends.key && OutputStill(port)) watch.ticks = n - elapsed;
     }
     platform::Wake wake = Sys().clock->SleepUntilTickOr(watch);
     if (wake == platform::Wake::kTick) continue;
     earlyWakes++;
     if (wake == platform::Wake::kConsole && ends.consoleKey) ends.consoleKey();
-    if (wake == platform::Wake::kLine && EndsTheWait(ends, port)) return false;
+    if (wake == platform::Wake::kLine) lineNews = true;
   }
 }
 

@@ -115,4 +115,14 @@ void ShowActivity(const char* activity, const char* alarm) {
   Show(d);
 }
 
+void ShowLineCharset(const char* charset) {
+  if (!StatusScreenShown()) return;
+  // The port's value starts in column 32; the box's right side stands in column 57.
+  int column = 33 + static_cast<int>(std::strlen(callerInfo.portName));
+  if (column + static_cast<int>(std::strlen(charset)) > 56) return;
+  Drawing d;
+  Add(d, "\x1B[10;%dH\x1B[1;35m%s\x1B[21;1H\x1B[0m", column, charset);
+  Show(d);
+}
+
 }  // namespace kx

@@ -11,5 +11,8 @@ void DrawSysopScreen();
 // Updates the time left, the last-play date, the activity and, when given, the alarm. Either
 // text may be null. Does nothing in a local run.
 void ShowActivity(const char* activity, const char* alarm);
+// Shows the caller's character set (such as "UTF-8") after his port on the status screen, where
+// the box leaves room for it.
+void ShowLineCharset(const char* charset);
 
 }  // namespace kx

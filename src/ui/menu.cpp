@@ -1,6 +1,7 @@
 // The command loop in which an admitted caller plays his day, and its board actions: collect,
 // deposit and move germs, spend feedings, vaccines and radiation units on squares, and the
-// square prompt they share. Every change is made in memory at once; the run saves it at its end.
+// square prompt they share. Each change is a transaction: the caller answers the prompts first,
+// then the command is checked against the latest game, applied and saved at once.
 #include "ui/menu.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "game/state.h"
 #include "session/config.h"
 #include "session/dropfile.h"
+#include "session/transaction.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/status_screen.h"
@@ -87,6 +89,44 @@ void Refuse(const char* message) {
   PressAnyKey();
 }
 
+constexpr const char* kWallRefusal = "\x1b[23;H\x1b[K You cannot use wall sectors!\x1b[0;1m";
+constexpr const char* kNoReserves = "\x1b[23;H\x1b[K No reserves! \x1b[0;1m";
+
+// What a board action's check against the game came to: nothing to say (done), or the refusal
+// to show, a format naming the square when `atSquare`.
+struct Refusal {
+  const char* message = nullptr;
+  bool atSquare = false;
+};
+
+Refusal RefusedAtSquare(const char* format) {
+  return Refusal{format, true};
+}
+
+bool IsWall(std::int16_t row, std::int16_t col) {
+  return (game.board[row][col].flags & CELL_WALL) != 0;
+}
+
+// Checks and applies one board action on (row, col) in a transaction, then shows the refusal or
+// draws the square. True when the action was done.
+template <typename CheckAndApply>
+bool ActOnSquare(std::int16_t row, std::int16_t col, CheckAndApply checkAndApply) {
+  Refusal refusal;
+  RunTransaction([&] {
+    refusal = checkAndApply();
+    return refusal.message == nullptr;
+  });
+  if (refusal.message == nullptr) {
+    DrawCell(row, col);
+    return true;
+  }
+  if (refusal.atSquare)
+    RefuseAt(refusal.message, row, col);
+  else
+    Refuse(refusal.message);
+  return false;
+}
+
 // A stock of feedings, vaccines or radiation units and what spending one does.
 struct Supply {
   std::uint16_t option;
@@ -109,18 +149,23 @@ void Spend(const Supply& supply) {
     ShowSorry(2);
     return;
   }
-  std::int16_t& counter = game.players[currentPlayer].*supply.counter;
-  if (counter <= 0) {
+  if (game.players[currentPlayer].*supply.counter <= 0) {
     Refuse(supply.noneLeft);
     return;
   }
   std::int16_t row = 0;
   std::int16_t col = 0;
   if (!AskCell(row, col)) return;
-  --counter;
-  game.board[row][col].flags = static_cast<std::uint16_t>(game.board[row][col].flags | supply.flag);
-  ActionMarks[row][col] = static_cast<std::uint16_t>(ActionMarks[row][col] | supply.flag);
-  DrawCell(row, col);
+  ActOnSquare(row, col, [&] {
+    std::int16_t& counter = game.players[currentPlayer].*supply.counter;
+    if (counter <= 0) return Refusal{supply.noneLeft};
+    if (IsWall(row, col)) return Refusal{kWallRefusal};
+    --counter;
+    game.board[row][col].flags =
+        static_cast<std::uint16_t>(game.board[row][col].flags | supply.flag);
+    ActionMarks[row][col] = static_cast<std::uint16_t>(ActionMarks[row][col] | supply.flag);
+    return Refusal{};
+  });
 }
 
 void ShowTimeLeft() {
@@ -209,6 +254,7 @@ void Perform(unsigned char command) {
 }  // namespace
 
 void UserMenu() {
+  LookAtLatestGame();
   ClearScreen();
   ShowMap();
   ShowGermPanel();
@@ -217,6 +263,7 @@ void UserMenu() {
     unsigned char command = ReadCommand();
     OUTPT("\x1b[22;30H");
     if (command == 'Q') return;
+    LookAtLatestGame();
     Perform(command);
     ShowGermPanel();
     CheckTimeLeft();
@@ -230,8 +277,8 @@ bool AskCell(std::int16_t& row, std::int16_t& col) {
   std::snprintf(prompt, sizeof prompt, "\x1b[23;25H\x1b[K\x1b[1;35mEnter COLUMN? (0..%d) ",
                 kCols - 1);
   if (!AskNumber(prompt, kCols - 1, col)) return false;
-  if ((game.board[row][col].flags & CELL_WALL) != 0) {
-    Refuse("\x1b[23;H\x1b[K You cannot use wall sectors!\x1b[0;1m");
+  if (IsWall(row, col)) {
+    Refuse(kWallRefusal);
     return false;
   }
   return true;
@@ -241,54 +288,50 @@ bool CollectGerm() {
   std::int16_t row = 0;
   std::int16_t col = 0;
   if (!AskCell(row, col)) return false;
-  BoardCell& cell = game.board[row][col];
-  if (!IsPlayerSlot(cell.owner)) {
-    RefuseAt("\x1b[23;H\x1b[K No germ at [%d,%d]", row, col);
-    return false;
-  }
-  if (cell.owner != currentPlayer) {
-    RefuseAt("\x1b[23;H\x1b[K Not your germ at [%d,%d]", row, col);
-    return false;
-  }
-  if ((cell.flags & CELL_EATING) != 0) {
-    RefuseAt("\x1b[23;H\x1b[K Germ at [%d,%d] is eating!", row, col);
-    return false;
-  }
-  PlayerRecord& me = game.players[currentPlayer];
-  cell.owner = kNoOwner;
-  ++me.reserve;
-  --me.onboard;
-  DrawCell(row, col);
-  return true;
+  return ActOnSquare(row, col, [&] {
+    if (IsWall(row, col)) return Refusal{kWallRefusal};
+    BoardCell& cell = game.board[row][col];
+    if (!IsPlayerSlot(cell.owner)) return RefusedAtSquare("\x1b[23;H\x1b[K No germ at [%d,%d]");
+    if (cell.owner != currentPlayer)
+      return RefusedAtSquare("\x1b[23;H\x1b[K Not your germ at [%d,%d]");
+    if ((cell.flags & CELL_EATING) != 0)
+      return RefusedAtSquare("\x1b[23;H\x1b[K Germ at [%d,%d] is eating!");
+    PlayerRecord& me = game.players[currentPlayer];
+    cell.owner = kNoOwner;
+    ++me.reserve;
+    --me.onboard;
+    return Refusal{};
+  });
 }
 
 bool DepositGerm() {
-  PlayerRecord& me = game.players[currentPlayer];
-  if (me.reserve <= 0) {
-    Refuse("\x1b[23;H\x1b[K No reserves! \x1b[0;1m");
+  if (game.players[currentPlayer].reserve <= 0) {
+    Refuse(kNoReserves);
     return false;
   }
   std::int16_t row = 0;
   std::int16_t col = 0;
   if (!AskCell(row, col)) return false;
-  BoardCell& cell = game.board[row][col];
-  if (cell.owner == currentPlayer) {
-    Refuse("\x1b[23;H\x1b[K And kill your own germ? \x1b[0;1m");
-    return false;
-  }
-  --me.reserve;
-  ++me.onboard;
-  if (IsPlayerSlot(cell.owner)) {
-    // The germ eats the other player's germ: his count drops, and the eater stays put until the
-    // next daily maintenance.
-    cell.flags = static_cast<std::uint16_t>(cell.flags | CELL_EATING);
-    PlayerRecord& victim = game.players[cell.owner];
-    --victim.onboard;
-    --victim.total;
-  }
-  cell.owner = currentPlayer;
-  DrawCell(row, col);
-  return true;
+  return ActOnSquare(row, col, [&] {
+    PlayerRecord& me = game.players[currentPlayer];
+    if (me.reserve <= 0) return Refusal{kNoReserves};
+    if (IsWall(row, col)) return Refusal{kWallRefusal};
+    BoardCell& cell = game.board[row][col];
+    if (cell.owner == currentPlayer)
+      return Refusal{"\x1b[23;H\x1b[K And kill your own germ? \x1b[0;1m"};
+    --me.reserve;
+    ++me.onboard;
+    if (IsPlayerSlot(cell.owner)) {
+      // The germ eats the other player's germ: his count drops, and the eater stays put until
+      // the next daily maintenance.
+      cell.flags = static_cast<std::uint16_t>(cell.flags | CELL_EATING);
+      PlayerRecord& victim = game.players[cell.owner];
+      --victim.onboard;
+      --victim.total;
+    }
+    cell.owner = currentPlayer;
+    return Refusal{};
+  });
 }
 
 void ShowSorry(int reason) {

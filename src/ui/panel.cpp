@@ -1,5 +1,6 @@
 // The caller's own figures (germ letter, germs on the board and in reserve, the feedings,
-// vaccines and radiation units left) beside the map, and the W command's list of the players.
+// vaccines and radiation units left) beside the map, and the W command's list of the players,
+// which marks those who play on another node at this moment.
 #include "ui/panel.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "game/state.h"
 #include "session/config.h"
 #include "session/dropfile.h"
+#include "session/players_online.h"
 #include "terminal/output.h"
 #include "terminal/status_screen.h"
 #include "ui/screen_kit.h"
@@ -118,15 +120,24 @@ void ShowPlayers(std::int16_t slot) {
   OUTPT("   ----   -----------------------           -----------");
   OUTPT("  -----------------\n\r");
   int count = game.header.playerCount < kSlots ? game.header.playerCount : kSlots;
+  bool othersOnline = false;
   for (int i = 0; i < count; ++i) {
     if (i == slot) {
       AnsiGreen();
       OUTPT(">>>");
+    } else if (PlaysOnAnotherNode(game.players[i].name)) {
+      AnsiYellow();
+      OUTPT(" * ");
+      othersOnline = true;
     } else {
       OUTPT("   ");
     }
     AnsiNormal();
     SendPlayerLine(i);
+  }
+  if (othersOnline) {
+    AnsiYellow();
+    OUTPT("    * plays on another node right now\n\r");
   }
   OUTPT("\n\r");
   PressAnyKey();

@@ -1,17 +1,24 @@
 // The benchmarks' shared pieces.
 #include "bench_support.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "game/lifecycle.h"
 #include "game/state.h"
+#include "platform/platform.h"
 #include "session/config.h"
 #include "session/dropfile.h"
 #include "terminal/serial.h"
@@ -69,6 +76,70 @@ bool OpenRemoteCaller(int baud) {
   SerialSetLine(1, params);
   SerialPurgeIn(1);
   return true;
+}
+
+TelnetCaller::TelnetCaller(int socket) : saved_(platform::Sys().serial) {
+  callerInfo.remote = true;
+  callerInfo.ansi = true;
+  callerInfo.portNumber = 1;
+  callerInfo.lineKind = LineKind::kTelnetSocket;
+  callerInfo.lineHandle = socket;
+  platform::Sys().serial = platform::Sys().telnet;
+  ready_ = platform::Sys().serial->Adopt(1, socket, 128, 256) == platform::kSerialOk;
+  if (ready_) SerialPurgeIn(1);
+}
+
+TelnetCaller::~TelnetCaller() {
+  if (ready_) SerialClose(1);
+  platform::Sys().serial = saved_;
+}
+
+bool LoopbackConnection(int& hostEnd, int& callerEnd) {
+  hostEnd = callerEnd = -1;
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (listener >= 0) ::close(listener);
+    return false;
+  }
+  callerEnd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (callerEnd >= 0 && ::connect(callerEnd, reinterpret_cast<sockaddr*>(&address), size) == 0)
+    hostEnd = ::accept(listener, nullptr, nullptr);
+  ::close(listener);
+  return hostEnd >= 0;
+}
+
+std::size_t ReadBytes(int fd, std::size_t count, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::size_t got = 0;
+  char buffer[16384];
+  while (got < count) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd in{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&in, 1, static_cast<int>(left.count())) <= 0) break;
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+std::size_t ReadUntilQuiet(int fd, int quietMs) {
+  std::size_t got = 0;
+  char buffer[16384];
+  for (;;) {
+    pollfd in{fd, POLLIN, 0};
+    if (::poll(&in, 1, quietMs) <= 0) return got;
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return got;
+    got += static_cast<std::size_t>(n);
+  }
 }
 
 void FillBoard() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/serial_library.h"
 
 namespace kx::bench {
 
@@ -64,6 +65,31 @@ class CallerPseudoTerminal {
 // Opens COM1 for a remote caller with ANSI at `baud`, as the run opens the caller's port; false
 // when it cannot be opened.
 bool OpenRemoteCaller(int baud);
+
+// A caller on a telnet socket the host handed over (`socket`), served as the run serves one, as
+// port 1 with ANSI, until this goes; the host's serial library is then back in its place.
+class TelnetCaller {
+ public:
+  explicit TelnetCaller(int socket);
+  ~TelnetCaller();
+  TelnetCaller(const TelnetCaller&) = delete;
+  TelnetCaller& operator=(const TelnetCaller&) = delete;
+
+  bool Ready() const { return ready_; }
+
+ private:
+  platform::SerialLibrary* saved_;
+  bool ready_ = false;
+};
+
+// A connected TCP pair on the loopback: the host's end (accepted) and the caller's.
+bool LoopbackConnection(int& hostEnd, int& callerEnd);
+
+// Reads from `fd` until `count` bytes came or `timeoutMs` passed; the bytes read.
+std::size_t ReadBytes(int fd, std::size_t count, int timeoutMs);
+
+// Reads from `fd` until nothing more comes for `quietMs`; the bytes read.
+std::size_t ReadUntilQuiet(int fd, int quietMs);
 
 // A game whose board holds the germs of 27 players on every square that is not a wall, seen by
 // player 0, so the map shows every kind of square.

@@ -1,18 +1,23 @@
 #!/bin/sh
-# Counts the system calls the door makes for one map, remote and local, by tracing the map
-# cases of the benchmark program with strace and counting, per call, the door thread's calls
-# between the marks the cases leave (write(-1, "kx-map-begin") and write(-1, "kx-map-end")).
-# Usage: tests/bench/count_system_calls.sh [path/to/kultivax_bench]   (needs strace)
+# Counts the system calls the door makes in the measured part of benchmark cases, by tracing
+# each case with strace and counting, per call, the door thread's calls between the marks the
+# case leaves (write(-1, "kx-...-begin") and write(-1, "kx-...-end")): one map (remote on a
+# pseudo-terminal, local, on a telnet socket from key to key) and a caller thinking 10 seconds
+# at a prompt (on a pseudo-terminal as COM1, on a telnet socket).
+# Usage: tests/bench/count_system_calls.sh [path/to/kultivax_bench [case...]]   (needs strace)
 set -eu
 bench=${1:-build-bench/kultivax_bench}
+[ $# -gt 0 ] && shift
+[ $# -gt 0 ] || set -- MapSystemCallsRemote MapSystemCallsLocal MapSystemCallsSocket \
+  RemoteCallerOnAPseudoTerminal RemoteCallerOnASocket/flood:0
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
-for where in Remote Local; do
-  strace -f -qq -o "$trace" "$bench" --benchmark_filter="BM_MapSystemCalls$where/" >/dev/null 2>&1
-  echo "map, $where:"
+for case in "$@"; do
+  strace -f -qq -o "$trace" "$bench" --benchmark_filter="BM_$case/" >/dev/null 2>&1
+  echo "$case:"
   awk '
-    /write\(-1, "kx-map-begin"/ { door = $1; counting = 1; next }
-    /write\(-1, "kx-map-end"/ && $1 == door { counting = 0; next }
+    /write\(-1, "kx-[a-z]+-begin"/ { door = $1; counting = 1; next }
+    /write\(-1, "kx-[a-z]+-end"/ && $1 == door { counting = 0; next }
     counting && $1 == door && !/resumed>/ {
       name = $2; sub(/\(.*/, "", name); calls[name]++; total++
     }

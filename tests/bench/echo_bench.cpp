@@ -1,7 +1,8 @@
 // How long a caller waits for the echo of a key: the door reads keys with INPT and sends each
 // back with OUTPT, as a prompt echoes what is typed, while a second thread types 40 keys at
 // random moments and times each from the key's write to the echo's arrival. Remote: the caller
-// on a pseudo-terminal as COM1. Local: the console on pipes, standard input and output.
+// on a pseudo-terminal as COM1. Local: the console on pipes, standard input and output. Socket:
+// the caller on a telnet socket (TCP on the loopback).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <unistd.h>
@@ -131,8 +132,37 @@ void BM_KeyToEchoLocal(benchmark::State& state) {
   ResetRunRecords();
 }
 
+void BM_KeyToEchoSocket(benchmark::State& state) {
+  ResetRunRecords();
+  int host = -1;
+  int caller = -1;
+  int quietKeyboard[2];
+  if (!bench::LoopbackConnection(host, caller) || pipe(quietKeyboard) != 0) {
+    state.SkipWithError("no loopback connection");
+    return;
+  }
+  {
+    bench::StandardStream sysopKeyboard(STDIN_FILENO, quietKeyboard[0]);
+    bench::TelnetCaller line(host);
+    if (!line.Ready()) {
+      state.SkipWithError("the socket cannot be served");
+    } else {
+      for (auto _ : state) {
+        std::vector<double> delays;
+        std::thread callerThread([&] { delays = TypeAndTime(caller, caller); });
+        EchoKeys();
+        callerThread.join();
+        Report(state, delays);
+      }
+    }
+  }
+  for (int fd : {host, caller, quietKeyboard[0], quietKeyboard[1]}) close(fd);
+  ResetRunRecords();
+}
+
 BENCHMARK(BM_KeyToEchoRemote)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KeyToEchoLocal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeyToEchoSocket)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kx

@@ -1,19 +1,24 @@
 // What a caller who is thinking costs the machine: the processor time of INPT waiting 10
 // seconds for a key on the real Linux platform, with the keyboard local (a pipe or a
-// pseudo-terminal as standard input) and with the caller on a pseudo-terminal as COM1. The
-// counters give the share of one core and how long the key took to come back out of INPT.
+// pseudo-terminal as standard input), with the caller on a pseudo-terminal as COM1 and on a
+// telnet socket. The counters give the share of one core and how long the key took to come back
+// out of INPT; the wait lies between two marks, for count_system_calls.sh to count.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "bench_support.h"
 #include "platform/platform.h"
 #include "session/dropfile.h"
 #include "session/run.h"
@@ -26,13 +31,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kThinkingTime = std::chrono::seconds(10);
-
-double ProcessorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Standard input replaced by `fd` for the length of a measurement.
 class StandardInput {
@@ -49,27 +47,54 @@ class StandardInput {
   int saved_;
 };
 
+// The processor time the calling thread has used, user and system, in seconds.
+double ThreadProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Waits in INPT until a key written to `keySide` after the thinking time arrives, and reports
-// the processor share of the wait and the delay from the key to INPT's return.
-void MeasureThinkingCaller(benchmark::State& state, int keySide, const char* key) {
+// the door's processor share of the wait and the delay from the key to INPT's return. With
+// `flood`, the caller's client sends telnet commands (IAC NOP) without pause until the key.
+void MeasureThinkingCaller(benchmark::State& state, int keySide, const char* key,
+                           bool flood = false) {
   for (auto _ : state) {
     Clock::time_point keySent;
+    std::atomic<bool> keyDue{false};
+    std::atomic<long> flooded{0};
     std::thread caller([&] {
       std::this_thread::sleep_for(kThinkingTime);
+      keyDue = true;
       keySent = Clock::now();
       if (write(keySide, key, std::char_traits<char>::length(key)) < 0) std::abort();
     });
-    double cpuBefore = ProcessorSeconds();
+    std::thread nops([&] {
+      std::string chunk;
+      for (int i = 0; flood && i < 2048; ++i) chunk += "\xFF\xF1";
+      while (flood && !keyDue) {
+        pollfd out{keySide, POLLOUT, 0};
+        if (poll(&out, 1, 10) <= 0) continue;
+        ssize_t put = send(keySide, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (put > 0) flooded += put;
+      }
+    });
+    double cpuBefore = ThreadProcessorSeconds();
     Clock::time_point start = Clock::now();
+    bench::MarkTrace("kx-idle-begin");
     unsigned char got = INPT();
+    bench::MarkTrace("kx-idle-end");
     Clock::time_point returned = Clock::now();
-    double cpu = ProcessorSeconds() - cpuBefore;
+    double cpu = ThreadProcessorSeconds() - cpuBefore;
     caller.join();
+    nops.join();
     double wall = std::chrono::duration<double>(returned - start).count();
     state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
     state.counters["cpu_ms"] = 1000.0 * cpu;
     state.counters["key_to_return_ms"] =
         std::chrono::duration<double, std::milli>(returned - keySent).count();
+    if (flood) state.counters["flood_MB"] = static_cast<double>(flooded) / 1e6;
     if (got != static_cast<unsigned char>(key[0])) state.SkipWithError("a different key came back");
   }
 }
@@ -147,12 +172,43 @@ void BM_RemoteCallerOnAPseudoTerminal(benchmark::State& state) {
   ResetRunRecords();
 }
 
+// The caller on a telnet socket, thinking (flood 0) or with his client flooding the line with
+// commands that make no key (flood 1).
+void BM_RemoteCallerOnASocket(benchmark::State& state) {
+  ResetRunRecords();
+  int host = -1;
+  int caller = -1;
+  int quietKeyboard[2];
+  if (!bench::LoopbackConnection(host, caller) || pipe(quietKeyboard) != 0) {
+    state.SkipWithError("no loopback connection");
+    return;
+  }
+  {
+    StandardInput input(quietKeyboard[0]);
+    bench::TelnetCaller line(host);
+    if (!line.Ready()) {
+      state.SkipWithError("the socket cannot be served");
+    } else {
+      MeasureThinkingCaller(state, caller, "k", state.range(0) != 0);
+    }
+  }
+  for (int fd : {host, caller, quietKeyboard[0], quietKeyboard[1]}) close(fd);
+  ResetRunRecords();
+}
+
 BENCHMARK(BM_LocalKeyboardOnAPipe)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_LocalKeyboardOnAPseudoTerminal)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK(BM_RemoteCallerOnAPseudoTerminal)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RemoteCallerOnASocket)
+    ->ArgName("flood")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace kx

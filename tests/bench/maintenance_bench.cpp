@@ -13,10 +13,10 @@
 #include "game/lifecycle.h"
 #include "game/maintenance.h"
 #include "game/state.h"
-#include "platform/linux_files.h"
-#include "platform/linux_platform.h"
-#include "platform/linux_standard_error.h"
-#include "platform/linux_telnet.h"
+#include "platform/linux/files.h"
+#include "platform/linux/services.h"
+#include "platform/linux/standard_error.h"
+#include "platform/linux/telnet.h"
 #include "platform/platform.h"
 #include "session/config.h"
 #include "session/run.h"
@@ -50,6 +50,8 @@ class NoFiles : public platform::FileSystem {
   platform::LockResult TryLock(const char*) override { return platform::LockResult::kFailed; }
   bool WaitLock(const char*) override { return false; }
   void Unlock(const char*) override {}
+  bool HoldMark(const char*, std::uint64_t) override { return false; }
+  bool MarkHeldElsewhere(const char*, std::uint64_t) override { return false; }
 };
 
 platform::LinuxClock clockService;

@@ -2,19 +2,23 @@
 // and the title sent to a remote caller over a modelled line, a transmit queue of 255 bytes that
 // sends one byte every 10 / bps seconds while it holds any, on a simulated clock that moves only
 // when the door sleeps. The time runs from the screen's first byte offered to the moment its
-// last byte has left the line (for the title, the last byte of its key prompt).
+// last byte has left the line (for the title, the last byte of its key prompt). With utf8 set
+// the caller's terminal is UTF-8: the screen goes through the UTF-8 layer, and its bytes, its
+// line time and the most that waited (never above 255) are those of the UTF-8 on the line.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <string_view>
 
 #include "bench_support.h"
-#include "platform/linux_files.h"
-#include "platform/linux_platform.h"
-#include "platform/linux_standard_error.h"
+#include "platform/linux/files.h"
+#include "platform/linux/services.h"
+#include "platform/linux/standard_error.h"
 #include "platform/monotonic_ticks.h"
 #include "platform/platform.h"
+#include "platform/utf8_line.h"
 #include "session/dropfile.h"
 #include "session/run.h"
 #include "ui/map.h"
@@ -24,6 +28,7 @@ namespace kx {
 namespace {
 
 constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+constexpr std::string_view kKeyPrompt = "key to continue";
 
 // Time as the door sees it: the BIOS ticks of a clock that jumps only when the door sleeps.
 class SimulatedClock : public platform::Clock {
@@ -65,7 +70,8 @@ class SimulatedClock : public platform::Clock {
 SimulatedClock simulatedClock;
 
 // One port whose transmit queue of 255 bytes sends a byte every 10 / bps seconds of the
-// simulated clock. The caller types nothing until the door first reads, then one key.
+// simulated clock. The caller types nothing until the door reads after its key prompt, then one
+// key (a look for a key before it, as the title's walk makes, finds none).
 class ModelledLine : public platform::SerialLibrary {
  public:
   int Open(int, int, int) override { return platform::kSerialOk; }
@@ -82,7 +88,6 @@ class ModelledLine : public platform::SerialLibrary {
     return platform::kSerialOk;
   }
   int Send(int, int length, const char* text, int& sent) override {
-    (void)text;
     Advance();
     sends++;
     int room = kCapacity - static_cast<int>(leaveAt.size());
@@ -92,12 +97,16 @@ class ModelledLine : public platform::SerialLibrary {
       leaveAt.push_back(lastLeave);
     }
     bytes += sent;
+    if (std::string_view(text, static_cast<std::size_t>(sent)).find(kKeyPrompt) !=
+        std::string_view::npos)
+      promptSent = true;
+    mostWaiting = std::max(mostWaiting, static_cast<long>(leaveAt.size()));
     return sent < length ? platform::kSerialQueueFull : platform::kSerialOk;
   }
   int ReadChar(int, unsigned char& ch, int& waiting, std::uint16_t& errors) override {
     waiting = 0;
     errors = 0;
-    if (firstReadAt < 0) {
+    if (firstReadAt < 0 && promptSent) {
       firstReadAt = simulatedClock.now;
       promptLeft = lastLeave;
       bytesBeforeRead = bytes;
@@ -140,6 +149,8 @@ class ModelledLine : public platform::SerialLibrary {
     firstReadAt = -1;
     promptLeft = 0;
     bytesBeforeRead = 0;
+    mostWaiting = 0;
+    promptSent = false;
   }
 
   static constexpr int kCapacity = 255;
@@ -151,6 +162,8 @@ class ModelledLine : public platform::SerialLibrary {
   std::int64_t firstReadAt = -1;
   double promptLeft = 0;
   long bytesBeforeRead = 0;
+  long mostWaiting = 0;  // the most bytes that waited in the queue at once
+  bool promptSent = false;
 
  private:
   void Advance() {
@@ -173,10 +186,14 @@ enum Screen { kMap, kTitle };
 void BM_ScreenOnAModelledLine(benchmark::State& state) {
   const auto screen = static_cast<Screen>(state.range(0));
   const int bps = static_cast<int>(state.range(1));
+  const bool utf8 = state.range(2) != 0;
   platform::Platform saved = platform::Sys();
-  platform::Sys() =
-      platform::Platform{&simulatedClock, &quietConsole, &modelledLine, &modelledLine,
-                         &files,          &process,      &random,       &standardError};
+  platform::Utf8Line utf8Line;
+  utf8Line.Wrap(&modelledLine, 256);
+  platform::SerialLibrary* line =
+      utf8 ? static_cast<platform::SerialLibrary*>(&utf8Line) : &modelledLine;
+  platform::Sys() = platform::Platform{&simulatedClock, &quietConsole, line,    &modelledLine,
+                                       &files,          &process,      &random, &standardError};
   for (auto _ : state) {
     ResetRunRecords();
     random.Seed(1991);
@@ -202,6 +219,7 @@ void BM_ScreenOnAModelledLine(benchmark::State& state) {
     state.counters["screen_s"] = seconds;
     state.counters["line_s"] = lineSeconds;
     state.counters["ratio"] = seconds / lineSeconds;
+    state.counters["most_waiting"] = static_cast<double>(modelledLine.mostWaiting);
     simulatedClock.now += 10 * kNanosecondsPerSecond;  // the line is idle before the next one
   }
   platform::Sys() = saved;
@@ -209,8 +227,8 @@ void BM_ScreenOnAModelledLine(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ScreenOnAModelledLine)
-    ->ArgNames({"screen", "bps"})
-    ->ArgsProduct({{kMap, kTitle}, {300, 2400, 9600, 19200}})
+    ->ArgNames({"screen", "bps", "utf8"})
+    ->ArgsProduct({{kMap, kTitle}, {300, 2400, 9600, 19200}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,12 @@
 // The map drawn once on the real Linux platform between two marks in the system call trace, so
 // count_system_calls.sh can count the system calls one map costs: remote, to a caller on a
 // pseudo-terminal as COM1 whose side a second thread reads; local, to standard output on a pipe
-// that a second thread reads. Run alone the cases report only their time.
+// that a second thread reads; socket, to a caller on a telnet socket, from his key to the next.
+// Run alone the cases report only their time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include "platform/platform.h"
 #include "session/dropfile.h"
 #include "session/run.h"
+#include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
 #include "ui/map.h"
@@ -106,8 +109,61 @@ void BM_MapSystemCallsLocal(benchmark::State& state) {
   ResetRunRecords();
 }
 
+// The map for a caller on a telnet socket (TCP on the loopback), counted from his key, there to
+// be read, to the door's taking of the next one, which the caller sends once the whole map has
+// come: the key's read, the map, its push when the door waits, and the wait that the next key
+// wakes.
+void BM_MapSystemCallsSocket(benchmark::State& state) {
+  ResetRunRecords();
+  bench::FillBoard();
+  int host = -1;
+  int caller = -1;
+  int quietKeyboard[2];
+  if (!bench::LoopbackConnection(host, caller) || pipe(quietKeyboard) != 0) {
+    state.SkipWithError("no loopback connection");
+    return;
+  }
+  {
+    bench::StandardStream sysopKeyboard(STDIN_FILENO, quietKeyboard[0]);
+    bench::TelnetCaller line(host);
+    if (!line.Ready()) {
+      state.SkipWithError("the socket cannot be served");
+    } else {
+      // One map unmeasured, to learn its size.
+      std::size_t mapBytes = 0;
+      std::thread learn([&] {
+        if (::send(caller, "m", 1, 0) == 1) mapBytes = bench::ReadUntilQuiet(caller, 300);
+      });
+      INPT();
+      ShowMap();
+      WaitTicks(1);
+      learn.join();
+      for (auto _ : state) {
+        std::thread callerThread([&] {
+          if (::send(caller, "m", 1, 0) != 1) return;
+          bench::ReadBytes(caller, mapBytes, 5000);
+          ::send(caller, ".", 1, 0);
+        });
+        // The count begins once the key is there, as when it wakes the door's wait.
+        pollfd key{host, POLLIN, 0};
+        ::poll(&key, 1, 5000);
+        bench::MarkTrace("kx-map-begin");
+        INPT();
+        ShowMap();
+        INPT();
+        bench::MarkTrace("kx-map-end");
+        callerThread.join();
+      }
+      state.counters["map_bytes"] = static_cast<double>(mapBytes);
+    }
+  }
+  for (int fd : {host, caller, quietKeyboard[0], quietKeyboard[1]}) close(fd);
+  ResetRunRecords();
+}
+
 BENCHMARK(BM_MapSystemCallsRemote)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapSystemCallsLocal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapSystemCallsSocket)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kx

@@ -1,6 +1,7 @@
 // The real program with its game on a small disk of its own (a tmpfs of a few pages, which only
 // root may mount): a disk that is full already stops a caller before the title, and one that
-// fills while he plays loses his run but leaves the game and the bulletins as they were.
+// fills while he plays ends his run at the command that cannot be saved, the game and the
+// bulletins as they were before it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -88,25 +89,28 @@ TEST_F(SmallDisk, FullDiskStopsTheCallerBeforeTheTitle) {
   EXPECT_EQ(game.Read("disk/KULVA.DAT"), stored);
 }
 
+// The disk fills while the caller is at the menu: his deposit cannot be saved, so the run ends
+// there, and the game keeps what was saved before it (his admission) and the bulletins the day.
 TEST_F(SmallDisk, DiskThatFillsDuringTheRunKeepsTheGameAndTheBulletinsAsTheyWere) {
   ASSERT_NO_FATAL_FAILURE(PlayADay());
-  const std::string stored = game.Read("disk/KULVA.DAT");
   const std::string plain = game.Read("disk/KULVARPT.BBS");
   const std::string ansi = game.Read("disk/KULVARPT.SCR");
   game.Write("disk/CALLINFO.BBS", DropFileText({.name = "Late Liz"}));
   PtySession caller;
   ASSERT_TRUE(caller.Start(KX_BINARY, {}, disk));
-  ASSERT_TRUE(caller.ReadUntil("key to continue...", kWait)) << caller.Output();
+  ASSERT_NO_FATAL_FAILURE(Answer(caller, "key to continue...", " "));
+  ASSERT_TRUE(caller.ReadUntil(kMenu, kWait)) << caller.Output();
+  const std::string admitted = game.Read("disk/KULVA.DAT");
   ASSERT_NO_FATAL_FAILURE(FillTheDisk());
-  ASSERT_TRUE(caller.Send(" "));
-  ASSERT_NO_FATAL_FAILURE(DepositAndQuit(caller));
+  ASSERT_TRUE(caller.Send("d"));
+  ASSERT_NO_FATAL_FAILURE(Answer(caller, "Enter ROW? (0..14) ", "5\r"));
+  ASSERT_NO_FATAL_FAILURE(Answer(caller, "Enter COLUMN? (0..40) ", "10\r"));
   EXPECT_EQ(caller.WaitExit(kWait), 0);
   EXPECT_NE(
       caller.Output().find("kultivax: cannot save the game in KULVA.DAT (No space left on device)"),
       std::string::npos)
       << caller.Output();
-  EXPECT_NE(caller.Output().find("We now return"), std::string::npos);
-  EXPECT_EQ(game.Read("disk/KULVA.DAT"), stored);
+  EXPECT_EQ(game.Read("disk/KULVA.DAT"), admitted);
   EXPECT_EQ(game.Read("disk/KULVARPT.BBS"), plain);
   EXPECT_EQ(game.Read("disk/KULVARPT.SCR"), ansi);
   EXPECT_FALSE(game.Exists("disk/KULVA.NEW"));

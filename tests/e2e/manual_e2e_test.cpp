@@ -29,10 +29,10 @@ std::string FileText(const char* path) {
   return all.str();
 }
 
-// The switches the help names: "/WORD", "/WORD:" and "--word".
+// The switches the help names: "/WORD", "/WORD:", "/?", "--word" and "-w".
 std::set<std::string> SwitchesOf(const std::string& help) {
   std::set<std::string> found;
-  const std::regex word(R"((^|[\s\[(])(/[A-Z0-9]+:?|--[a-z]+))");
+  const std::regex word(R"((^|[\s\[(|])(/[A-Z0-9]+:?|/\?|--?[a-z]+))");
   for (auto it = std::sregex_iterator(help.begin(), help.end(), word); it != std::sregex_iterator();
        ++it)
     found.insert((*it)[2]);
@@ -48,7 +48,8 @@ std::string Unescaped(std::string roff) {
 TEST(Manual, EverySwitchOfTheHelpIsInTheManualPageAndTheReadme) {
   std::string help = Output(std::string(KX_BINARY) + " --help");
   std::set<std::string> switches = SwitchesOf(help);
-  ASSERT_GE(switches.size(), 9u) << help;
+  ASSERT_GE(switches.size(), 11u) << help;
+  EXPECT_TRUE(switches.count("-h") && switches.count("/?")) << help;
   std::string manual = Unescaped(FileText(KX_MANUAL));
   std::string readme = FileText(KX_README);
   for (const std::string& name : switches) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,6 +248,8 @@ TEST_F(GameDirectory, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     std::string answer;
   };
   const Case cases[] = {{"--help", kx::kHelpText},
+                        {"-h", kx::kHelpText},
+                        {"/?", kx::kHelpText},
                         {"--version", std::string("kultivax ") + kx::kProgramVersion + "\n"}};
   for (const Case& c : cases) {
     EXPECT_EQ(Run({c.argument, "/SYSOP"}, ""), 0) << c.argument;
@@ -275,6 +278,37 @@ TEST_F(GameDirectory, ReportWithoutAGameSaysSoAndLeavesTheDirectoryAsItWas) {
     EXPECT_EQ(Read(".out"), "");
     EXPECT_EQ(Listing(), before) << (configured ? "with" : "without") << " KULVA.CFG";
   }
+}
+
+// The nightly event killed by its host (a termination or a hang-up) while another node holds the
+// game: it had no caller, so the log gains no caller line and no dropped carrier; standard error
+// says it was ended, and the game is as it was.
+TEST_F(GameDirectory, NightlyEventEndedWhileWaitingForTheGameLogsNothing) {
+  Write("KULVA.CFG", kConfig);
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+  const std::string game = Read("KULVA.DAT");
+  const std::string log = Read("KULVA.ERR");
+  int held = open((dir + "/KULVA.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);  // another node's run plays
+  for (int signal : {SIGTERM, SIGHUP}) {
+    Write(".err", "");
+    pid_t pid = Start({"/REPORT", "/UPDATE"}, "");
+    for (int waited = 0; Read(".err").find("waiting") == std::string::npos && waited < 5000;
+         waited += 10)
+      usleep(10000);
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
+    EXPECT_EQ(Read(".err"),
+              "kultivax: the game is in use on another node; waiting up to an hour for it\n"
+              "kultivax: ended by a signal before the game was read; nothing was done\n")
+        << signal;
+    EXPECT_EQ(Read("KULVA.ERR"), log) << signal;
+    EXPECT_EQ(Read("KULVA.DAT"), game) << signal;
+  }
+  close(held);
 }
 
 // The door run as an unprivileged account, as a BBS runs it: through setpriv when the tests run
@@ -360,13 +394,39 @@ TEST_F(Unprivileged, GameThatCannotBeSavedEndsTheRunBeforeTheTitle) {
 TEST_F(Unprivileged, SaveKeepsThePermissionBitsTheSysopGaveTheGame) {
   Write("KULVA.CFG", kConfig);
   ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
-  ASSERT_EQ(chmod((dir + "/KULVA.DAT").c_str(), 0666), 0);  // shared with the BBS's group
-  ASSERT_EQ(chmod((dir + "/KULVA.ERR").c_str(), 0666), 0);  // and so is its log
+  for (const char* shared : {"KULVA.DAT", "KULVA.ERR", "KULVARPT.BBS", "KULVARPT.SCR"})
+    ASSERT_EQ(chmod((dir + "/" + shared).c_str(), 0666), 0);  // shared with the BBS's group
   ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
   EXPECT_EQ(RunUnprivileged({"/REPORT", "/UPDATE"}, ""), 0);
   EXPECT_EQ(Read(".err"), "");
   EXPECT_EQ(Word(Read("KULVA.DAT"), 6), 2);  // the second turn was saved
   EXPECT_EQ(Mode("KULVA.DAT"), 0666u);
+}
+
+// The nightly event cannot write its bulletins into the BBS's bulletin directory: cron mails its
+// standard error to the sysop, so it says so there as well as in the log, and the turn is saved.
+TEST_F(Unprivileged, NightlyEventTellsStandardErrorOfABulletinItCannotWrite) {
+  std::string config = kx::testing::ConfigFileText({.reportBase = "bulletins/KULVARPT"});
+  Write("KULVA.CFG", config);
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+  ASSERT_EQ(Read(".err"),
+            "kultivax: cannot open the bulletin bulletins/KULVARPT.BBS (No such file or "
+            "directory)\n"
+            "kultivax: cannot open the bulletin bulletins/KULVARPT.SCR (No such file or "
+            "directory)\n");
+  ASSERT_EQ(mkdir((dir + "/bulletins").c_str(), 0555), 0);  // the BBS's, not the door's
+  for (const char* shared : {"KULVA.DAT", "KULVA.ERR"})
+    ASSERT_EQ(chmod((dir + "/" + shared).c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  EXPECT_EQ(RunUnprivileged({"/REPORT", "/UPDATE"}, ""), 0);
+  EXPECT_EQ(Read(".err"),
+            "kultivax: cannot open the bulletin bulletins/KULVARPT.BBS (Permission denied)\n"
+            "kultivax: cannot open the bulletin bulletins/KULVARPT.SCR (Permission denied)\n");
+  std::string log = Read("KULVA.ERR");
+  EXPECT_NE(log.find("\r\n[Report] Cannot open file [bulletins/KULVARPT.BBS].\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(Word(Read("KULVA.DAT"), 6), 2);  // the turn is saved all the same
 }
 
 // The sysop follows the README: the game directory is the BBS account's, and his nightly event

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the file readers and the telnet framing with clang (libFuzzer,
-# AddressSanitizer and UndefinedBehaviorSanitizer over the whole core library) and runs each for
-# a short time.
+# Builds the fuzz targets of the file readers, the telnet framing and code page 437 in UTF-8 with
+# clang (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer over the whole core library)
+# and runs each for a short time.
 # Exits non-zero when a target crashes. Without clang++ it says so and succeeds.
 #
 #   tests/fuzz/run.sh [build directory]     (default: build-fuzz; KX_FUZZ_SECONDS, default 20)
@@ -16,7 +16,7 @@ fi
 # Absolute, because the targets move into a scratch directory of their own while they run.
 build=$(realpath -m "${1:-build-fuzz}")
 seconds=${KX_FUZZ_SECONDS:-20}
-targets=(fuzz_config fuzz_dropfile fuzz_door32 fuzz_doorsys fuzz_dorinfo fuzz_telnet)
+targets=(fuzz_config fuzz_dropfile fuzz_door32 fuzz_doorsys fuzz_dorinfo fuzz_telnet fuzz_utf8)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -53,6 +53,9 @@ printf '\000Test BBS\r\nMIRA\r\nKOSKINEN\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\nJOH
 
 printf 'd\377\375\001\377\372\037\000\120\000\030\377\360' >"$seeds/fuzz_telnet/negotiations"
 printf '5\377\377\r\000x\r\n\377\366\377\372\030\001\377\373\003z' >>"$seeds/fuzz_telnet/negotiations"
+
+printf 'Jos\303\251 \342\225\224\342\225\220\360\237\230\200\342\202\254 \303(\311\315' \
+  >"$seeds/fuzz_utf8/mixed"
 
 status=0
 for target in "${targets[@]}"; do

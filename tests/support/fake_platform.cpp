@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "platform/transmit_queue.h"
-#include "support/game_files.h"
 #include "session/run.h"
+#include "support/game_files.h"
 
 namespace kx::testing {
 
@@ -21,38 +21,60 @@ void FakeClock::SleepOneTick() {
   for (auto& hook : onTick) hook(totalTicks);
 }
 
+bool FakeClock::KeyWaits(const platform::SleepWatch& watch) const {
+  return watch.console && platform::Sys().console->KeyWatch().ready;
+}
+
+int FakeClock::Incoming(const platform::SleepWatch& watch) const {
+  int count = 0;
+  std::uint16_t errors = 0;
+  if (platform::Sys().serial->InQueued(watch.port, count, errors) != platform::kSerialOk) return 0;
+  return count + (errors != 0 ? 1 : 0);
+}
+
+int FakeClock::Waiting(const platform::SleepWatch& watch) const {
+  int count = 0;
+  return platform::Sys().serial->OutQueued(watch.port, count) == platform::kSerialOk ? count : -1;
+}
+
 platform::Wake FakeClock::SleepUntilTickOr(const platform::SleepWatch& watch) {
-  platform::Platform& sys = platform::Sys();
-  auto keyWaits = [&] { return watch.console && sys.console->KeyWatch().ready; };
-  auto incoming = [&] {
-    int count = 0;
-    std::uint16_t errors = 0;
-    if (sys.serial->InQueued(watch.port, count, errors) != platform::kSerialOk) return 0;
-    return count + (errors != 0 ? 1 : 0);
-  };
-  auto waiting = [&] {
-    int count = 0;
-    return sys.serial->OutQueued(watch.port, count) == platform::kSerialOk ? count : -1;
-  };
-  const bool watching = watch.console || watch.port > 0;
-  if (keyWaits()) {
+  sleepCalls++;
+  if (KeyWaits(watch)) {
     earlyWakes++;
     return platform::Wake::kConsole;
   }
+  // A sleep of several ticks is the same sleep tick by tick, which what a tick brought (by its
+  // onTick hooks) ends at the tick's end, as it would wake a real sleep at once.
+  platform::Process& process = *platform::Sys().process;
+  auto signalled = [&] { return process.HangupSeen() || process.EndRequested(); };
+  const bool signalledAtStart = signalled();
+  const int inAtStart = watch.port > 0 ? Incoming(watch) : 0;
+  for (int tick = 1; tick < watch.ticks; ++tick) {
+    platform::Wake wake = SleepTickUnless(watch);
+    if (wake != platform::Wake::kTick) return wake;
+    if (KeyWaits(watch)) return platform::Wake::kConsole;
+    if (!signalledAtStart && signalled()) return platform::Wake::kSignal;
+    if (watch.port > 0 && Incoming(watch) > inAtStart) return platform::Wake::kLine;
+  }
+  return SleepTickUnless(watch);
+}
+
+platform::Wake FakeClock::SleepTickUnless(const platform::SleepWatch& watch) {
+  const bool watching = watch.console || watch.port > 0;
   if (watching && !duringTick.empty() && duringTickRan_ != totalTicks) {
     duringTickRan_ = totalTicks;
-    const int inBefore = watch.port > 0 ? incoming() : 0;
-    const int outBefore = watch.port > 0 ? waiting() : 0;
+    const int inBefore = watch.port > 0 ? Incoming(watch) : 0;
+    const int outBefore = watch.port > 0 ? Waiting(watch) : 0;
     for (auto& hook : duringTick) hook(totalTicks);
-    if (keyWaits()) {
+    if (KeyWaits(watch)) {
       earlyWakes++;
       return platform::Wake::kConsole;
     }
     if (watch.port > 0) {
-      const int outAfter = waiting();
+      const int outAfter = Waiting(watch);
       const bool drained = watch.mostWaiting >= 0 && outAfter >= 0 && outAfter < outBefore &&
                            outAfter <= watch.mostWaiting;
-      if (incoming() > inBefore || drained) {
+      if (Incoming(watch) > inBefore || drained) {
         earlyWakes++;
         return platform::Wake::kLine;
       }
@@ -321,6 +343,14 @@ bool FailingFileSystem::WaitLock(const char* path) {
 
 void FailingFileSystem::Unlock(const char* path) {
   real_->Unlock(path);
+}
+
+bool FailingFileSystem::HoldMark(const char* path, std::uint64_t key) {
+  return real_->HoldMark(path, key);
+}
+
+bool FailingFileSystem::MarkHeldElsewhere(const char* path, std::uint64_t key) {
+  return real_->MarkHeldElsewhere(path, key);
 }
 
 FakePlatform::FakePlatform() {

@@ -26,10 +26,11 @@ class FakeClock : public platform::Clock {
  public:
   std::uint32_t BiosTicks() override { return ticks; }
   void SleepOneTick() override;
-  // Sleeps the tick, unless what the sleep watches has news in the middle of it: a key waiting
-  // at a watched console, or what the duringTick hooks bring on the watched line (a byte or a
-  // line error, or the output drained to what the sleep waits for). The sleep then ends at once
-  // and the tick count stays.
+  // Sleeps the watch's ticks one by one, unless what the sleep watches has news in the middle of
+  // one: a key waiting at a watched console, or what the duringTick hooks bring on the watched
+  // line (a byte or a line error, or the output drained to what the sleep waits for). The sleep
+  // then ends at once and the tick count stays. A longer sleep also ends at the end of a tick
+  // that brought a key, a byte or a line error, or the host's hang-up or end request.
   platform::Wake SleepUntilTickOr(const platform::SleepWatch& watch) override;
   std::int64_t CalendarSeconds() override { return startSeconds + totalTicks * 10 / 182; }
   platform::CivilDate Today() override { return today; }
@@ -47,8 +48,15 @@ class FakeClock : public platform::Clock {
   // far: what happens in the middle of a tick, before it ends.
   std::vector<std::function<void(std::int64_t)>> duringTick;
   int earlyWakes = 0;  // sleeps that ended before their tick
+  int sleepCalls = 0;  // calls of SleepUntilTickOr, however many ticks each slept
 
  private:
+  // One tick of a sleep, or less when what the duringTick hooks bring ends it.
+  platform::Wake SleepTickUnless(const platform::SleepWatch& watch);
+  bool KeyWaits(const platform::SleepWatch& watch) const;
+  // Bytes in the watched line's receive queue, and one more when a line error waits.
+  int Incoming(const platform::SleepWatch& watch) const;
+  int Waiting(const platform::SleepWatch& watch) const;
   std::int64_t duringTickRan_ = -1;
 };
 
@@ -202,6 +210,8 @@ class FailingFileSystem : public platform::FileSystem {
   platform::LockResult TryLock(const char* path) override;
   bool WaitLock(const char* path) override;
   void Unlock(const char* path) override;
+  bool HoldMark(const char* path, std::uint64_t key) override;
+  bool MarkHeldElsewhere(const char* path, std::uint64_t key) override;
 
   int operations = 0;
   int failAt = 0;  // 0 fails nothing

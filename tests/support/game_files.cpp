@@ -53,8 +53,7 @@ std::string MakeTempDirectory(const std::string& prefix) {
   std::mt19937_64 draws(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[32];
-    std::snprintf(name, sizeof name, "%06llx",
-                  static_cast<unsigned long long>(draws() & 0xFFFFFF));
+    std::snprintf(name, sizeof name, "%06llx", static_cast<unsigned long long>(draws() & 0xFFFFFF));
     std::filesystem::path path = base / (prefix + name);
     if (std::filesystem::create_directory(path, error)) return path.generic_string();
   }

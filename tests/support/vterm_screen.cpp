@@ -48,8 +48,20 @@ void VtermScreen::Feed(const std::string& cp437) {
     std::size_t length = platform::Cp437ToUtf8(static_cast<unsigned char>(byte), encoded);
     utf8.append(encoded, length);
   }
+  FeedUtf8(utf8);
+}
+
+void VtermScreen::FeedUtf8(const std::string& utf8) {
   vterm_input_write(vt_, utf8.data(), utf8.size());
   vterm_screen_flush_damage(screen_);
+}
+
+std::string VtermScreen::TakeAnswers() {
+  std::string answers;
+  char buffer[256];
+  for (std::size_t got; (got = vterm_output_read(vt_, buffer, sizeof buffer)) > 0;)
+    answers.append(buffer, got);
+  return answers;
 }
 
 VtermCell VtermScreen::At(int line, int column) const {

@@ -31,6 +31,11 @@ class VtermScreen {
   // Renders bytes of code page 437: each goes to the emulator, in its UTF-8 mode, as its Unicode
   // character, so the bytes 0x80 to 0x9F are letters, not control codes.
   void Feed(const std::string& cp437);
+  // Renders bytes as a UTF-8 terminal receives them: as they are.
+  void FeedUtf8(const std::string& utf8);
+  // What the terminal has sent back since it was last asked: its answers to requests such as
+  // the cursor position report.
+  std::string TakeAnswers();
 
   // A place outside the screen reads as a blank without attributes.
   VtermCell At(int line, int column) const;

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/linux_platform.h"
+#include "platform/linux/services.h"
 #include "support/fake_platform.h"
 #include "support/pty_session.h"
 

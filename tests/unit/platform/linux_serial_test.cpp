@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/linux_platform.h"
+#include "platform/linux/services.h"
 #include "session/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"

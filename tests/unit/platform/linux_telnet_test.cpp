@@ -2,13 +2,13 @@
 // his client's commands, the game's bytes leave with 0xFF doubled however little the socket
 // takes at a time, the queue keeps the serial line's room rule, a lost connection is a dropped
 // carrier, and the host's socket is given back open and as it was.
-#include "platform/linux_telnet.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,8 +16,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux_platform.h"
+#include "platform/linux/services.h"
+#include "platform/linux/telnet.h"
 #include "platform/platform.h"
+#include "session/dropfile.h"
+#include "support/fake_platform.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
 
 namespace kx::testing {
 namespace {
@@ -147,13 +152,91 @@ TEST_F(LinuxTelnet, PurgedInputKeepsANegotiationItCutInTwo) {
   EXPECT_EQ(Keys(1), "k");
 }
 
-TEST_F(LinuxTelnet, OutputLeavesAtOnceWithEach0xFFDoubled) {
-  int sent = 0;
-  EXPECT_EQ(line.Send(kPort, 7, "\xDB\xFF\xFFok\n\r", sent), platform::kSerialOk);
-  EXPECT_EQ(sent, 7);
-  EXPECT_EQ(connection.CallerReads(9), "\xDB\xFF\xFF\xFF\xFFok\n\r");
-  EXPECT_EQ(Waiting(), 0);
-  EXPECT_EQ(line.UartStatus(kPort), 0x60B0);  // all sent; carrier, DSR, CTS
+// A screen is gathered, however many texts it is sent in, and leaves in one piece when the door
+// waits; each 0xFF doubled. What is gathered has left the transmit queue.
+TEST_F(LinuxTelnet, AScreenLeavesWholeWhenTheDoorWaitsWithEach0xFFDoubled) {
+  std::string screen;
+  for (int row = 0; row < 200; ++row) {
+    int sent = 0;
+    EXPECT_EQ(line.Send(kPort, 7, "\xDB\xFF\xFFok\n\r", sent), platform::kSerialOk);
+    EXPECT_EQ(sent, 7);
+    EXPECT_EQ(Waiting(), 0);
+    screen += "\xDB\xFF\xFF\xFF\xFFok\n\r";
+  }
+  EXPECT_EQ(line.UartStatus(kPort), 0x60B0);  // all gone from the queue; carrier, DSR, CTS
+  EXPECT_EQ(connection.CallerReads(1, 20), "");
+  line.Pump();
+  pollfd in{connection.caller, POLLIN, 0};
+  ASSERT_EQ(::poll(&in, 1, kWaitMs), 1);
+  char got[4096];
+  EXPECT_EQ(::recv(connection.caller, got, sizeof got, MSG_DONTWAIT),
+            static_cast<ssize_t>(screen.size()));  // one piece
+  EXPECT_EQ(std::string(got, screen.size()), screen);
+}
+
+// A pause of the game (or any wait) pushes out what the screen gathered before it sleeps.
+TEST(LinuxTelnetLines, AWaitOfTheDoorPushesTheScreenOut) {
+  FakePlatform fake;
+  Connection connection;
+  platform::LinuxTelnetLine line;
+  ASSERT_EQ(line.Adopt(kPort, connection.host, 128, 256), platform::kSerialOk);
+  platform::Sys().serial = &line;
+  callerInfo.remote = true;
+  callerInfo.portNumber = kPort;
+  OUTPT("Press any key to continue...");
+  EXPECT_EQ(connection.CallerReads(1, 20), "");
+  WaitTicks(1);
+  EXPECT_EQ(connection.CallerReads(28), "Press any key to continue...");
+  EXPECT_EQ(line.Close(kPort), platform::kSerialOk);
+}
+
+// The host's Nagle setting is turned off for the run, so a pushed screen does not wait for the
+// caller's acknowledgement, and given back as it was at close.
+TEST(LinuxTelnetLines, NagleIsOffForTheRunAndGivenBackAsFound) {
+  for (int found : {0, 1}) {
+    Connection connection;
+    ASSERT_EQ(::setsockopt(connection.host, IPPROTO_TCP, TCP_NODELAY, &found, sizeof found), 0);
+    platform::LinuxTelnetLine line;
+    ASSERT_EQ(line.Adopt(kPort, connection.host, 128, 256), platform::kSerialOk);
+    int during = -1;
+    socklen_t size = sizeof during;
+    ::getsockopt(connection.host, IPPROTO_TCP, TCP_NODELAY, &during, &size);
+    EXPECT_EQ(during, 1) << found;
+    EXPECT_EQ(line.Close(kPort), platform::kSerialOk);
+    int after = -1;
+    ::getsockopt(connection.host, IPPROTO_TCP, TCP_NODELAY, &after, &size);
+    EXPECT_EQ(after, found);
+  }
+}
+
+// A flood of bytes that make no key (IAC NOP without end) is read a bounded chunk per pass, so
+// a pass returns however fast the bytes come, with the receive queue one short of full or empty.
+TEST_F(LinuxTelnet, APassReadsABoundedChunkOfAFlood) {
+  std::string nops;
+  for (int i = 0; i < 32768; ++i) nops += "\xFF\xF1";
+  for (int keysFirst : {127, 0}) {
+    SCOPED_TRACE(keysFirst);
+    ASSERT_TRUE(connection.CallerSends(std::string(static_cast<std::size_t>(keysFirst), 'k')));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    int count = 0;
+    std::uint16_t errors = 0;
+    while (count < keysFirst && std::chrono::steady_clock::now() < deadline)
+      line.InQueued(kPort, count, errors);  // the keys are in the queue
+    ASSERT_EQ(count, keysFirst);
+    ASSERT_TRUE(connection.CallerSends(nops));
+    int before = 0;
+    while (before < static_cast<int>(nops.size()) && std::chrono::steady_clock::now() < deadline)
+      ::ioctl(connection.host, FIONREAD, &before);
+    ASSERT_EQ(before, static_cast<int>(nops.size()));
+    line.Pump();
+    int after = 0;
+    ::ioctl(connection.host, FIONREAD, &after);
+    EXPECT_GE(after, before - static_cast<int>(platform::LinuxTelnetLine::kReceiveChunk));
+    EXPECT_EQ(Keys(static_cast<std::size_t>(keysFirst)),
+              std::string(static_cast<std::size_t>(keysFirst), 'k'));
+    EXPECT_EQ(line.PurgeIn(kPort), platform::kSerialOk);
+    while (::ioctl(connection.host, FIONREAD, &after) == 0 && after > 0) line.PurgeIn(kPort);
+  }
 }
 
 // A caller who reads slowly through small socket buffers: the socket takes a little at a time,
@@ -180,6 +263,9 @@ TEST_F(LinuxTelnet, ASlowCallerGetsEveryByteFramedOnce) {
       offered += static_cast<std::size_t>(sent);
       queueFilled = queueFilled || status == platform::kSerialQueueFull;
       ASSERT_LE(Waiting(), 255);
+      if (status == platform::kSerialQueueFull) line.Pump();  // the door waits for room
+    } else {
+      line.Pump();  // the door waits for the caller's next key
     }
     received += connection.CallerReads(97, 1);
   }
@@ -205,8 +291,10 @@ TEST_F(LinuxTelnet, ACallerWhoReadsNothingFillsTheQueueTo255) {
 
   // The queue drains once the caller reads again.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (Waiting() > 0 && std::chrono::steady_clock::now() < deadline)
+  while (Waiting() > 0 && std::chrono::steady_clock::now() < deadline) {
     connection.CallerReads(1 << 20, 1);
+    line.Pump();
+  }
   EXPECT_EQ(Waiting(), 0);
 }
 
@@ -239,7 +327,8 @@ TEST(LinuxTelnetLines, ALostConnectionIsADroppedCarrier) {
     c.lose(connection);
     ::usleep(20 * 1000);
     int sent = 0;
-    line.Send(kPort, 6, "hello?", sent);  // written into the lost connection, never raising SIGPIPE
+    line.Send(kPort, 6, "hello?", sent);
+    line.Pump();  // the door waits: written into the lost connection, never raising SIGPIPE
 
     unsigned char ch;
     int waiting;

@@ -2,17 +2,15 @@
 // handle handed to the door's line as a DOOR32 host hands it, and a caller on the other end who
 // plays keys in and reads screens out. IAC is taken out of his keys and doubled in the game's
 // bytes, a sleeping door wakes for his key, and his hang-up is a dropped carrier.
-#include <winsock2.h>
-
-#include "platform/windows/windows_telnet.h"
-
 #include <gtest/gtest.h>
+#include <winsock2.h>
 
 #include <chrono>
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/services.h"
+#include "platform/windows/telnet.h"
 #include "session/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
@@ -132,9 +130,15 @@ TEST_F(WindowsTelnet, KeysArriveWithoutTheClientsCommands) {
 
 TEST_F(WindowsTelnet, OutputLeavesAtOnceWithEach0xFFDoubled) {
   int sent = 0;
-  EXPECT_EQ(line.Send(kPort, 5, "a\xFF" "b\xFF\xFF", sent), platform::kSerialOk);
+  EXPECT_EQ(line.Send(kPort, 5,
+                      "a\xFF"
+                      "b\xFF\xFF",
+                      sent),
+            platform::kSerialOk);
   EXPECT_EQ(sent, 5);
-  EXPECT_EQ(connection.CallerReads(8), "a\xFF\xFF" "b\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(connection.CallerReads(8),
+            "a\xFF\xFF"
+            "b\xFF\xFF\xFF\xFF");
   int count = -1;
   EXPECT_EQ(line.OutQueued(kPort, count), platform::kSerialOk);
   EXPECT_EQ(count, 0);
@@ -167,8 +171,7 @@ TEST_F(WindowsTelnet, ALostConnectionIsADroppedCarrierAndTheSocketIsGivenBackOpe
   EXPECT_EQ(line.Close(kPort), platform::kSerialOk);
   int type = 0;
   int size = sizeof type;
-  EXPECT_EQ(getsockopt(connection.host, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type),
-                       &size),
+  EXPECT_EQ(getsockopt(connection.host, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size),
             0);
 }
 

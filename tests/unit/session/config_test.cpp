@@ -130,6 +130,20 @@ std::vector<ConfigCase> ConfigCases() {
        2400},
       {"BlanksAroundBbsNameKept", FullWith(1, "  Spore Hall \t"),
        FullResultWith([](DoorConfig& c) { std::strcpy(c.bbsName, "  Spore Hall \t"); }), 2400},
+      // The names other people see may be written in UTF-8; they are kept in code page 437.
+      {"Utf8NamesAreReadAsCodePage437",
+       JoinLines({"Caf\xC3\xA9 \xE2\x95\x94"
+                  "BBS\xE2\x95\x97",
+                  "J\xC3\xBCrgen \xF0\x9F\x98\x80", "RESERVED", "0", "DOORS/CALLINFO.BBS",
+                  "KULVARPT", "KULVAWIN", "ORVANDE.BYE", "3", "30", "27", "5 10 15 0 500", "30",
+                  "0"}),
+       FullResultWith([](DoorConfig& c) {
+         std::strcpy(c.bbsName,
+                     "Caf\x82 \xC9"
+                     "BBS\xBB");
+         std::strcpy(c.sysopName, "J\x81rgen ?");
+       }),
+       2400},
       {"SysopNameOf31Characters", FullWith(2, std::string(31, 'S')),
        FullResultWith(
            [](DoorConfig& c) { std::strcpy(c.sysopName, std::string(31, 'S').c_str()); }),

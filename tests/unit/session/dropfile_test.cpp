@@ -50,6 +50,12 @@ std::string FirstLines(int count) {
   return JoinLines(lines);
 }
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 // What the full file gives.
 CallerInfo FullResult() {
   CallerInfo c = StartUpCaller();
@@ -114,6 +120,15 @@ std::vector<DropCase> DropCases() {
        FullResultWith([&](CallerInfo& c) { std::strcpy(c.callerName, name31.c_str()); })},
       {"NameOf32CharactersIsCut", FullWith(1, name31 + "X"),
        FullResultWith([&](CallerInfo& c) { std::strcpy(c.callerName, name31.c_str()); })},
+      // A name in UTF-8 is kept as the code page 437 characters it stands for, cut by
+      // characters, not bytes; a byte that is not UTF-8 is code page 437 already.
+      {"Utf8NameIsReadAsCodePage437", FullWith(1, "Jos\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC"),
+       FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, "Jos\x82 M\x81ller ?"); })},
+      {"Utf8NameOf31CharactersIsWhole", FullWith(1, Repeated("\xC3\xA9", 32)),
+       FullResultWith(
+           [](CallerInfo& c) { std::strcpy(c.callerName, Repeated("\x82", 31).c_str()); })},
+      {"CodePage437NameStaysAsItIs", FullWith(1, "Jos\x82 \xC9\xCD\xBB"),
+       FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, "Jos\x82 \xC9\xCD\xBB"); })},
       {"BlanksInTheNameKept", FullWith(1, " Spore  Lord "),
        FullResultWith([](CallerInfo& c) { std::strcpy(c.callerName, " Spore  Lord "); })},
       Speed("SpeedIndex0", "0", 2400),

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -469,6 +471,83 @@ TEST_F(RunFlow, MissingConfigurationOrDropFileEndsWithItsLogLineAlone) {
   EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
 }
 
+// A /DROP: path longer than the drop file's field is refused whole, never cut to another file's
+// name; one that fits is the drop file of the run.
+TEST_F(RunFlow, DropSwitchPathTooLongIsRefusedWithItsReason) {
+  const std::string fits(79, 'd');
+  ASSERT_EQ(Run({"/DROP:" + fits}, ""), 0);
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: cannot open the drop file " + fits + " (No such file or directory)\n");
+
+  std::remove("KULVA.ERR");
+  fake.WriteFile(fits.substr(0, 79), DropFile("Cut", 40, "COLOR"));
+  ASSERT_EQ(Run({"/DROP:" + fits + "x"}, kQuickDay), 0);
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: the drop file path of /DROP: is longer than 79 characters\n");
+  EXPECT_TRUE(Logged("[BBSread] Drop file path longer than 79 characters.  Abort."));
+  EXPECT_EQ(fake.console.output, "");
+  EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
+}
+
+// A caller who sends a stream of refused keys has the first few dozen logged one by one, and the
+// rest counted in one line as the run ends; a handful is logged key by key as ever.
+TEST_F(RunFlow, InvalidKeysBeyondTheFirstFewDozenAreCountedNotLogged) {
+  const std::string refusedLine = "[INPT] Invalid character! [hex 1]\r\n";
+  auto Count = [](const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+      ++count;
+    return count;
+  };
+  struct Case {
+    int sent;
+    int logged;
+    const char* summary;
+  };
+  const Case cases[] = {{5, 5, nullptr},
+                        {36, 36, nullptr},
+                        {37, 36, "[INPT] Invalid character! [1 more not logged]"},
+                        {1000, 36, "[INPT] Invalid character! [964 more not logged]"}};
+  for (const Case& c : cases) {
+    fake.WriteFile("KULVA.ERR", "");
+    ASSERT_EQ(Run({}, " " + std::string(c.sent, '\x01') + "QY "), 0) << c.sent;
+    std::string log = Log();
+    EXPECT_EQ(Count(log, refusedLine), c.logged) << c.sent;
+    EXPECT_EQ(Count(log, "more not logged]"), c.summary ? 1 : 0) << c.sent;
+    if (c.summary) {
+      // The count comes once the run is over: it is the log's last line.
+      std::string last = std::string(c.summary) + "\r\n";
+      EXPECT_EQ(log.substr(log.size() - last.size()), last) << c.sent;
+    }
+  }
+}
+
+// A bulletin that cannot be written: the nightly event, which has no caller and whose log no one
+// reads at night, also says so on standard error; a caller's run, whose standard error may be
+// his line, only logs it.
+TEST_F(RunFlow, ReportRunTellsStandardErrorOfABulletinItCannotWrite) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  Configure(Settings{.reportBase = "nodir/KULVARPT"});
+  ASSERT_EQ(Run({"/REPORT"}, ""), 0);
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: cannot open the bulletin nodir/KULVARPT.BBS (No such file or directory)\n"
+            "kultivax: cannot open the bulletin nodir/KULVARPT.SCR (No such file or directory)\n");
+  EXPECT_TRUE(Logged("[Report] Cannot open file [nodir/KULVARPT.BBS]."));
+
+  Configure(Settings{.reportBase = "KULVARPT", .winnersBase = "nodir/KULVAWIN"});
+  ASSERT_EQ(Run({"/REPORT", "/RECYCLE"}, ""), 0);
+  EXPECT_EQ(fake.standardError.text,
+            "kultivax: cannot create the bulletin nodir/KULVAWIN.BBS (No such file or directory)\n"
+            "kultivax: cannot create the bulletin nodir/KULVAWIN.SCR (No such file or "
+            "directory)\n");
+
+  Configure(Settings{.reportBase = "nodir/KULVARPT"});
+  fake.WriteFile("KULVA.ERR", "");
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  EXPECT_EQ(fake.standardError.text, "");
+  EXPECT_TRUE(Logged("[Report] Cannot open file [nodir/KULVARPT.BBS]."));
+}
+
 TEST_F(RunFlow, GameThatCannotBeSavedEndsEveryRunThatWouldSaveBeforeItStarts) {
   ASSERT_EQ(Run({}, kQuickDay), 0);
   const std::string stored = fake.ReadFile("KULVA.DAT");
@@ -519,15 +598,15 @@ TEST_F(RunFlow, GameThatCannotBeSavedEndsEveryRunThatWouldSaveBeforeItStarts) {
   EXPECT_EQ(fake.console.output, "");
 }
 
-// The disk fills while the caller plays, or before the day's turn: the save fails, and the
-// bulletins still show the game as it is stored. The caller who quit still gets his farewell.
+// The disk fills before the caller plays, or before the day's turn: the first save fails and ends
+// the run, and the game and the bulletins stay as they are stored.
 TEST_F(RunFlow, SaveThatFailsLeavesTheBulletinsAsTheyWere) {
   struct Case {
     std::vector<std::string> arguments;
     const char* keys;
     bool farewell;
   };
-  const Case cases[] = {{{}, " D5\r10\rQY ", true},  // a deposit, then quit
+  const Case cases[] = {{{}, " D5\r10\rQY ", false},  // his admission's save ends the run
                         {{"/UPDATE"}, kQuickDay, false},
                         {{"/REPORT", "/UPDATE"}, "", false}};
   for (const Case& c : cases) {
@@ -567,7 +646,7 @@ TEST_F(RunFlow, ReportAloneReadsTheGameWithoutCheckingItCanBeSaved) {
 
 TEST_F(RunFlow, OnlyAnExactHelpOrVersionFirstIsAnswered) {
   const std::vector<std::vector<std::string>> taken = {
-      {"--Help"}, {"-h"}, {"--version2"}, {"/SYSOP", "--help"}};
+      {"--Help"}, {"-H"}, {"-help"}, {"--version2"}, {"/SYSOP", "--help"}};
   for (const std::vector<std::string>& arguments : taken) {
     std::remove("KULVA.ERR");
     ASSERT_EQ(Run(arguments, " QYQY "), 0) << arguments[0];
@@ -578,9 +657,11 @@ TEST_F(RunFlow, OnlyAnExactHelpOrVersionFirstIsAnswered) {
       EXPECT_TRUE(Logged("[CFGread] Cannot open file [" + arguments[0] + "]."));
     }
   }
-  ASSERT_EQ(Run({"--help", "/SYSOP"}, " QYQY "), 0);
-  EXPECT_EQ(fake.console.output.rfind("Usage: kultivax", 0), 0u);
-  EXPECT_EQ(fake.console.output.find("Enter option?"), std::string::npos);
+  for (const char* help : {"--help", "-h", "/?"}) {
+    ASSERT_EQ(Run({help, "/SYSOP"}, " QYQY "), 0);
+    EXPECT_EQ(fake.console.output.rfind("Usage: kultivax", 0), 0u) << help;
+    EXPECT_EQ(fake.console.output.find("Enter option?"), std::string::npos) << help;
+  }
 }
 
 TEST_F(RunFlow, ReportSwitchRewritesTheGameReportAndEnds) {
@@ -684,12 +765,30 @@ class RunBesideAnotherNode : public RunFlow {
 // The caller is told, presses a key and is back at the BBS a few seconds later: the game, the
 // bulletins and his slot are as the other node left them, and the log names him.
 TEST_F(RunBesideAnotherNode, CallerIsToldTheGameIsInUseAndNothingIsWritten) {
+  std::int64_t toldAt = -1;
+  fake.console.onWrite = [&](const std::string& out) {
+    if (toldAt < 0 && out.find("checking whether the game is free") != std::string::npos)
+      toldAt = fake.clock.totalTicks;
+  };
   ASSERT_EQ(Run({}, "x"), 0);
-  EXPECT_NE(fake.console.output.find(
-                "SORRY!\x1b[0m\a Kultivax is being played on another node right now.  Please try "
-                "again in a few minutes.\n\r"),
-            std::string::npos)
-      << fake.console.output;
+  fake.console.onWrite = nullptr;
+  EXPECT_EQ(toldAt, 0) << "the caller is told before the door waits";
+  const std::string& out = fake.console.output;
+  EXPECT_EQ(out.rfind("\n\rOne moment: Kultivax is checking whether the game is free...\n\r", 0),
+            0u)
+      << out;
+  const std::string refusal =
+      "SORRY!\x1b[0m\a Kultivax is being played on another node right now.\n\r"
+      "Please try again in a few minutes.\n\r";
+  std::size_t sorry = out.find(refusal);
+  ASSERT_NE(sorry, std::string::npos) << out;
+  // Every line of the refusal, its colours left out, fits an 80-column screen.
+  for (std::size_t start = sorry, end; (end = out.find("\n\r", start)) != std::string::npos;
+       start = end + 2) {
+    std::string line = std::regex_replace(out.substr(start, end - start),
+                                          std::regex("\x1b\\[[0-9;]*[A-Za-z]|\a"), "");
+    EXPECT_LT(line.size(), 80u) << line;
+  }
   EXPECT_NE(fake.console.output.find("key to continue..."), std::string::npos);
   EXPECT_EQ(fake.console.output.find("Kultivax\x1b"), std::string::npos);  // no title
   EXPECT_TRUE(fake.console.keys.empty());
@@ -714,6 +813,33 @@ TEST_F(RunBesideAnotherNode, NightlyEventWaitsForTheGame) {
   ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
   EXPECT_EQ(Stored().header.turn, 1);
   EXPECT_GE(fake.clock.totalTicks, 20 * 60 * 18);
+}
+
+// The nightly event ended by the host (SIGTERM, SIGHUP) while it waits for the game: it has no
+// caller and no carrier, so it logs neither; it says on standard error that nothing was done.
+TEST_F(RunBesideAnotherNode, NightlyEventEndedWhileWaitingLogsNoCallerAndNoCarrier) {
+  otherNode->Unlock(kGameLockFile);
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  const std::string before = fake.ReadFile("KULVA.DAT");
+  const std::string log = Log();
+  ASSERT_EQ(otherNode->TryLock(kGameLockFile), platform::LockResult::kTaken);
+  for (bool hangup : {false, true}) {
+    fake.clock.onTick.clear();
+    fake.clock.totalTicks = 0;
+    fake.clock.onTick.push_back([this, hangup](std::int64_t now) {
+      if (now != 10 * 18) return;
+      if (hangup) fake.process.hangup = true;
+      if (!hangup) fake.process.endRequested = true;
+    });
+    ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+    fake.process.hangup = fake.process.endRequested = false;
+    EXPECT_EQ(fake.standardError.text,
+              "kultivax: the game is in use on another node; waiting up to an hour for it\n"
+              "kultivax: ended by a signal before the game was read; nothing was done\n")
+        << hangup;
+    EXPECT_EQ(Log(), log) << hangup;
+    EXPECT_EQ(fake.ReadFile("KULVA.DAT"), before);
+  }
 }
 
 TEST_F(RunBesideAnotherNode, NightlyEventGivesUpAfterAnHourWithoutTouchingTheGame) {

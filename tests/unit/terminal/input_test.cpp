@@ -3,10 +3,19 @@
 #include "terminal/input.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/socket.h>
+#endif
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
+#if !defined(_WIN32)
+#include "platform/linux/telnet.h"
+#endif
+#include "platform/platform.h"
 #include "platform/serial_library.h"
 #include "session/dropfile.h"
 #include "session/run.h"
@@ -62,6 +71,7 @@ class RemoteInput : public ::testing::Test {
 TEST_F(RemoteInput, SilentCallerTimesOutAtThe1091stWait) {
   EXPECT_EQ(ExitStatusOf([] { INPT(); }), 0);
   EXPECT_EQ(fake.clock.sleeps, 1091 * 2);
+  EXPECT_EQ(fake.clock.sleepCalls, 1);  // the polls are slept as one sleep, not tick by tick
   EXPECT_EQ(LastMessage(fake), "[INPT] Timeout! [10:0/60b0]");
   // The alarm shows the reason without the numbers.
   EXPECT_TRUE(Contains(fake.console.output, " ALARM!! [INPT] Timeout! \x1B[21;1H"));
@@ -86,13 +96,27 @@ TEST_F(RemoteInput, KeyWithAFramingErrorIsLoggedAndReturned) {
   EXPECT_EQ(LastMessage(fake), "[INPT] UART reports line noise or data overrun[0:40/60b0]");
 }
 
-TEST_F(RemoteInput, KeyIsTakenAtTheNextPoll) {
+TEST_F(RemoteInput, KeyIsTakenAsItsTickEnds) {
   fake.clock.onTick.push_back([this](std::int64_t tick) {
     if (tick == 301) fake.serial.PeerTypes("x");
   });
   EXPECT_EQ(INPT(), 'x');
-  EXPECT_EQ(fake.clock.sleeps, 302);
+  EXPECT_EQ(fake.clock.sleeps, 301);
   EXPECT_FALSE(fake.FileExists("KULVA.ERR"));
+}
+
+// A serial line hands its output on a little at a time as the waits pump it, so a wait for a key
+// sleeps tick by tick while bytes wait to leave, and to its end in one sleep once they are gone.
+TEST_F(RemoteInput, AKeyWaitSleepsTickByTickOnlyWhileOutputWaits) {
+  fake.serial.drainPerTick = 10;
+  fake.serial.queued = std::string(100, 'o');
+  fake.clock.onTick.push_back([this](std::int64_t tick) {
+    if (tick == 301) fake.serial.PeerTypes("x");
+  });
+  EXPECT_EQ(INPT(), 'x');
+  EXPECT_EQ(fake.serial.sent, std::string(100, 'o'));
+  EXPECT_EQ(fake.clock.sleeps, 301);
+  EXPECT_EQ(fake.clock.sleepCalls, 10 + 1);
 }
 
 TEST_F(RemoteInput, KeyInTheMiddleOfAPollEndsItsWaitAtOnce) {
@@ -408,6 +432,68 @@ TEST(LocalGetLine, ReadsALineWithinTheBuffer) {
   EXPECT_STREQ(buffer, "hel");
   EXPECT_EQ(buffer[4], '#');
 }
+
+// A socket run whose standard output is no terminal shows no status screen, so nobody reads the
+// console: a standard input that is always ready (/dev/null, here a key never taken) must not
+// wake the waits.
+TEST(RemoteInputOnASocket, AConsoleNobodyReadsIsNotWatched) {
+  FakePlatform fake;
+  StartRemoteRun(true);
+  callerInfo.lineKind = LineKind::kTelnetSocket;
+  fake.console.outputIsTerminal = false;
+  fake.console.Type("q");
+  EXPECT_EQ(ExitStatusOf([] { INPT(); }), 0);
+  EXPECT_EQ(LastMessage(fake), "[INPT] Timeout! [10:0/60b0]");
+  EXPECT_EQ(fake.clock.sleeps, 1091 * 2);
+  EXPECT_EQ(fake.clock.earlyWakes, 0);
+  EXPECT_EQ(fake.console.keys.size(), 1u);
+}
+
+#if !defined(_WIN32)  // the Linux telnet line over a socket pair
+// A caller's client that sends telnet commands without end (IAC NOP) on the real telnet line,
+// with the receive queue one short of full or empty: a pause still ends after its ticks, and a
+// silent caller still times out at the 1091st poll, 2184 ticks counted.
+TEST(RemoteInputOnASocket, AFloodOfTelnetCommandsHoldsNoWaitBack) {
+  FakePlatform fake;
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  platform::LinuxTelnetLine line;
+  platform::Sys().serial = &line;
+  StartRemoteRun(false);
+  callerInfo.lineKind = LineKind::kTelnetSocket;
+  ASSERT_EQ(line.Adopt(1, ends[0], 128, 256), platform::kSerialOk);
+  ASSERT_EQ(::send(ends[1], std::string(127, 'k').data(), 127, 0), 127);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    std::string nops;
+    for (int i = 0; i < 2048; ++i) nops += "\xFF\xF1";
+    while (!stop && ::send(ends[1], nops.data(), nops.size(), MSG_NOSIGNAL) > 0) {
+    }
+  });
+
+  WaitTicks(2184);
+  EXPECT_EQ(fake.clock.sleeps, 2184);
+  int keys = 0;
+  std::uint16_t errors = 0;
+  EXPECT_EQ(SerialInQueued(1, keys, errors), platform::kSerialOk);
+  EXPECT_EQ(keys, 127);
+
+  SerialPurgeIn(1);
+  line.PurgeIn(1);
+  while (SerialInQueued(1, keys, errors) == platform::kSerialOk && keys > 0) SerialPurgeIn(1);
+  fake.clock.sleeps = 0;
+  EXPECT_EQ(ExitStatusOf([] { INPT(); }), 0);
+  EXPECT_EQ(fake.clock.sleeps, 1091 * 2);
+  EXPECT_EQ(LastMessage(fake), "[INPT] Timeout! [10:0/60b0]");
+
+  stop = true;
+  ::shutdown(ends[1], SHUT_RDWR);
+  ::shutdown(ends[0], SHUT_RDWR);
+  flood.join();
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+#endif
 
 }  // namespace
 }  // namespace kx::testing

@@ -5,9 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/linux_platform.h"
-#include "platform/linux_signals.h"
-#include "platform/linux_terminal.h"
+#include "platform/linux/services.h"
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal.h"
 
 namespace kx::platform {
 namespace {

@@ -3,15 +3,15 @@
 // every call, and Pump at every tick of a wait, moves bytes between the queues and the socket
 // with sends and receives that never block. A broken connection is a dropped carrier, noticed
 // where the game looks for one.
-#include <winsock2.h>
+#include "platform/windows/telnet.h"
 
-#include "platform/windows/windows_telnet.h"
+#include <winsock2.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/transmit_queue.h"
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/services.h"
 
 namespace kx::platform {
 namespace {
@@ -100,24 +100,24 @@ void WindowsTelnetLine::PumpLine() {
   }
 }
 
+// One read at a time, of no more than the receive queue has room for (each byte from the socket
+// gives at most one key), so a caller's client that floods the line with telnet commands, which
+// give no keys, never holds a call back. True when the queue is full, with more perhaps waiting.
 bool WindowsTelnetLine::Receive() {
-  while (rx_.size() < rxCapacity_) {
-    // Each byte from the socket gives at most one key, so what is read always fits.
-    unsigned char buffer[256];
-    int want = static_cast<int>(std::min(sizeof buffer, rxCapacity_ - rx_.size()));
-    int got = recv(SocketOf(socket_), reinterpret_cast<char*>(buffer), want, 0);
-    if (got > 0) {
-      for (int i = 0; i < got; ++i) {
-        unsigned char key = 0;
-        if (ReadTelnetByte(reader_, buffer[i], key)) rx_.push_back(key);
-      }
-      continue;
+  if (rx_.size() >= rxCapacity_) return true;
+  unsigned char buffer[256];
+  int want = static_cast<int>(std::min(sizeof buffer, rxCapacity_ - rx_.size()));
+  int got = recv(SocketOf(socket_), reinterpret_cast<char*>(buffer), want, 0);
+  if (got > 0) {
+    for (int i = 0; i < got; ++i) {
+      unsigned char key = 0;
+      if (ReadTelnetByte(reader_, buffer[i], key)) rx_.push_back(key);
     }
-    if (got < 0 && WouldBlock(WSAGetLastError())) return false;
-    dropped_ = true;  // 0: the caller's side closed; or a reset, an abort, a dead socket
-    return false;
+    return rx_.size() >= rxCapacity_;
   }
-  return true;
+  if (got < 0 && WouldBlock(WSAGetLastError())) return false;
+  dropped_ = true;  // 0: the caller's side closed; or a reset, an abort, a dead socket
+  return false;
 }
 
 void WindowsTelnetLine::Transmit() {
@@ -127,8 +127,8 @@ void WindowsTelnetLine::Transmit() {
     std::copy_n(tx_.begin(), count, bytes);
     unsigned char wire[2 * sizeof bytes + 1];
     std::size_t framed = FrameTelnetOutput(bytes, count, owedIac_, wire);
-    int put = send(SocketOf(socket_), reinterpret_cast<const char*>(wire),
-                   static_cast<int>(framed), 0);
+    int put =
+        send(SocketOf(socket_), reinterpret_cast<const char*>(wire), static_cast<int>(framed), 0);
     if (put > 0) {
       TelnetOutputTaken taken =
           TakeTelnetOutput(bytes, count, owedIac_, static_cast<std::size_t>(put));
@@ -157,7 +157,8 @@ int WindowsTelnetLine::PurgeIn(int port) {
   if (!Serves(port)) return kSerialNotOpen;
   // Read through the framing and thrown away, so that a negotiation the purge cuts in two is
   // still taken as one, never as keys.
-  while (!dropped_ && Receive()) rx_.clear();
+  // A few queues' worth at most: a caller who keeps typing cannot hold the purge.
+  for (int round = 0; round < 16 && !dropped_ && Receive(); ++round) rx_.clear();
   rx_.clear();
   PumpLine();
   return kSerialOk;

@@ -4,11 +4,12 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
-#include "platform/linux_platform.h"
-#include "platform/linux_signals.h"
+#include "platform/linux/services.h"
+#include "platform/linux/signals.h"
 #include "platform/monotonic_ticks.h"
 
 namespace kx::platform {
@@ -30,13 +31,18 @@ timespec AsTimespec(const ClockReading& reading) {
   return timespec{static_cast<time_t>(reading.seconds), static_cast<long>(reading.nanoseconds)};
 }
 
-// The moment the next tick begins; false when the clock cannot hold it.
-bool NextTickStart(const ClockReading& now, timespec& start) {
+// The moment the tick `ahead` ticks after the present one begins; false when the clock cannot
+// hold it.
+bool TickStart(const ClockReading& now, std::int64_t ahead, timespec& start) {
   ClockReading reading;
-  if (!TickStartReading(TickOfReading(now) + 1, std::numeric_limits<time_t>::max(), reading))
+  if (!TickStartReading(TickOfReading(now) + ahead, std::numeric_limits<time_t>::max(), reading))
     return false;
   start = AsTimespec(reading);
   return true;
+}
+
+bool NextTickStart(const ClockReading& now, timespec& start) {
+  return TickStart(now, 1, start);
 }
 
 bool Earlier(const timespec& a, const timespec& b) {
@@ -100,8 +106,10 @@ Wake LinuxClock::SleepUntilTickOr(const SleepWatch& watch) {
   Platform& sys = Sys();
   sys.console->Flush();
   ClockReading now = ReadMonotonic();
+  // The start of the tick the sleep is to end at: the next one, or further on for a wait whose
+  // end is known.
   timespec tickStart;
-  if (!NextTickStart(now, tickStart)) {
+  if (!TickStart(now, std::max(watch.ticks, 1), tickStart)) {
     SleepOneTick();
     return Wake::kTick;
   }
@@ -111,7 +119,7 @@ Wake LinuxClock::SleepUntilTickOr(const SleepWatch& watch) {
   if (keys.ready) return Wake::kConsole;
   if (line.ready) return Wake::kLine;
 
-  // The line's own moment (its output drained as asked) when it comes before the tick.
+  // The line's own moment (its output drained as asked) when it comes before that tick.
   timespec deadline = tickStart;
   if (line.dueNanoseconds >= 0) deadline = LaterBy(now, line.dueNanoseconds, tickStart);
   const bool lineDue = Earlier(deadline, tickStart);

@@ -4,12 +4,13 @@
 // is writable unless it carries the read-only attribute, whose absence the bits show as the
 // owner's write bit; the system's access lists are left to the operations themselves, which fail
 // with their reason.
-#include "platform/windows/windows_files.h"
+#include "platform/windows/files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/services.h"
 
 namespace kx::platform {
 namespace {
@@ -48,8 +49,8 @@ int WindowsFileSystem::Open(const char* path, OpenMode mode) {
   }
   // Shared for reading, writing and replacing, as a POSIX file is: another node may read the
   // game while this one saves it, and the save's rename replaces a file that is open.
-  HANDLE file = CreateFileA(path, access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileA(path, access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     Failed();
     return -1;
@@ -166,9 +167,9 @@ bool WindowsFileSystem::SyncDirectory(const char*) {
 }
 
 const char* WindowsFileSystem::LastFailure() {
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, lastError_, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                failure_, sizeof failure_, nullptr);
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                lastError_, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), failure_,
+                                sizeof failure_, nullptr);
   if (length == 0) {
     std::snprintf(failure_, sizeof failure_, "error %lu", lastError_);
     return failure_;
@@ -239,6 +240,58 @@ void WindowsFileSystem::Unlock(const char* path) {
   OVERLAPPED at{};
   UnlockFileEx(HandleOf(file->handle), 0, 1, 0, &at);
   file->held = false;
+}
+
+namespace {
+
+// A mark is a shared lock on the byte at its key's place in the marks file.
+OVERLAPPED MarkPlace(std::uint64_t key) {
+  const std::uint64_t offset = key & 0x3FFFFFFFFFFFFFFFull;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+bool LockMark(HANDLE file, std::uint64_t key, DWORD flags) {
+  OVERLAPPED at = MarkPlace(key);
+  return LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+void UnlockMark(HANDLE file, std::uint64_t key) {
+  OVERLAPPED at = MarkPlace(key);
+  UnlockFileEx(file, 0, 1, 0, &at);
+}
+
+}  // namespace
+
+bool WindowsFileSystem::HoldMark(const char* path, std::uint64_t key) {
+  OpenLockFile* file = LockFile(path, true);
+  if (!file) return false;
+  if (std::find(file->marks.begin(), file->marks.end(), key) != file->marks.end()) return true;
+  if (!LockMark(HandleOf(file->handle), key, 0)) return Failed();
+  file->marks.push_back(key);
+  return true;
+}
+
+// Windows has no question "who holds this byte?": the answer is whether an exclusive lock on it
+// can be had. This table's own mark would stand in the way, so it is let go for the question and
+// held again at once.
+bool WindowsFileSystem::MarkHeldElsewhere(const char* path, std::uint64_t key) {
+  OpenLockFile* file = LockFile(path, true);
+  if (!file) return false;
+  HANDLE handle = HandleOf(file->handle);
+  const bool mine = std::find(file->marks.begin(), file->marks.end(), key) != file->marks.end();
+  if (mine) UnlockMark(handle, key);
+  bool elsewhere = true;
+  if (LockMark(handle, key, LOCKFILE_EXCLUSIVE_LOCK)) {
+    UnlockMark(handle, key);
+    elsewhere = false;
+  } else if (GetLastError() != ERROR_LOCK_VIOLATION) {
+    elsewhere = Failed();
+  }
+  if (mine) LockMark(handle, key, 0);
+  return elsewhere;
 }
 
 }  // namespace kx::platform

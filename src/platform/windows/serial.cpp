@@ -17,7 +17,7 @@
 #include <cstdio>
 
 #include "platform/transmit_queue.h"
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/services.h"
 
 namespace kx::platform {
 namespace {
@@ -129,8 +129,8 @@ int WindowsSerialLibrary::StartLine(int port, HANDLE handle, bool handedOver, in
   COMMTIMEOUTS door = DoorTimeouts();
   if (!GetCommState(handle, &state) || !GetCommTimeouts(handle, &line->foundTimeouts) ||
       !SetCommTimeouts(handle, &door)) {
-    std::snprintf(failure_, sizeof failure_, "port handle %d: error %lu",
-                  NumberOfHandle(handle), GetLastError());
+    std::snprintf(failure_, sizeof failure_, "port handle %d: error %lu", NumberOfHandle(handle),
+                  GetLastError());
     if (!handedOver) CloseHandle(handle);
     return kSerialNoSuchPort;
   }
@@ -158,7 +158,8 @@ void WindowsSerialLibrary::PumpLine(Line& line) {
     unsigned char bytes[256];
     DWORD got = 0;
     want = std::min<DWORD>(want, sizeof bytes);
-    if (ReadFile(line.handle, bytes, want, &got, nullptr)) line.rx.insert(line.rx.end(), bytes, bytes + got);
+    if (ReadFile(line.handle, bytes, want, &got, nullptr))
+      line.rx.insert(line.rx.end(), bytes, bytes + got);
   }
   int driverRoom = DriverQueueLimit(line.baud) - static_cast<int>(status.cbOutQue);
   int hand = std::min(driverRoom, static_cast<int>(line.tx.size()));

@@ -1,6 +1,6 @@
 // The signal flags, raised by the handlers alone (an async-signal-safe store), and the poll that
 // wakes for them.
-#include "platform/linux_signals.h"
+#include "platform/linux/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

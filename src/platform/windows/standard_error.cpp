@@ -1,10 +1,10 @@
 // Standard error over its handle: the line and its end leave in one write, after what the
 // console gathered, so a console that shows both shows them in order.
-#include "platform/windows/windows_standard_error.h"
+#include "platform/windows/standard_error.h"
 
 #include <cstdio>
 
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/services.h"
 
 namespace kx::platform {
 

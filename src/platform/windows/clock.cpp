@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "platform/monotonic_ticks.h"
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/services.h"
 
 namespace kx::platform {
 namespace {
@@ -29,10 +29,10 @@ std::int64_t NanosecondsOf(const ClockReading& reading) {
   return reading.seconds * kNanosecondsPerSecond + reading.nanoseconds;
 }
 
-// Nanoseconds from now until the next tick begins.
-std::int64_t UntilNextTick(const ClockReading& now) {
+// Nanoseconds from now until `tick` begins (0 once it has).
+std::int64_t UntilTick(const ClockReading& now, TickNumber tick) {
   ClockReading start;
-  if (!TickStartReading(TickOfReading(now) + 1, INT64_MAX / kNanosecondsPerSecond - 1, start))
+  if (!TickStartReading(tick, INT64_MAX / kNanosecondsPerSecond - 1, start))
     return kTickNanoseconds;
   return std::max<std::int64_t>(0, NanosecondsOf(start) - NanosecondsOf(now));
 }
@@ -75,7 +75,7 @@ void WindowsClock::SleepOneTick() {
   for (;;) {
     ClockReading now = ReadMonotonic();
     if (TickOfReading(now) != from) return;
-    Sleep(std::max<DWORD>(1, WaitMilliseconds(UntilNextTick(now))));
+    Sleep(std::max<DWORD>(1, WaitMilliseconds(UntilTick(now, from + 1))));
   }
 }
 
@@ -89,8 +89,9 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
   if (line.ready) return Wake::kLine;
 
   ClockReading now = ReadMonotonic();
-  const TickNumber from = TickOfReading(now);
-  std::int64_t wait = UntilNextTick(now);
+  // The tick at which the sleep ends when nothing comes first.
+  const TickNumber until = TickOfReading(now) + static_cast<unsigned>(std::max(watch.ticks, 1));
+  std::int64_t wait = UntilTick(now, until);
   const bool lineDue = line.dueNanoseconds >= 0 && line.dueNanoseconds < wait;
   if (lineDue) wait = line.dueNanoseconds;
 
@@ -120,8 +121,8 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
       return lineDue ? Wake::kLine : Wake::kTick;
     }
     now = ReadMonotonic();
-    if (lineDue || TickOfReading(now) != from) return lineDue ? Wake::kLine : Wake::kTick;
-    wait = UntilNextTick(now);  // a coarse timer ended the wait just short of the tick
+    if (lineDue || TickOfReading(now) >= until) return lineDue ? Wake::kLine : Wake::kTick;
+    wait = UntilTick(now, until);  // a coarse timer ended the wait just short of the tick
   }
 }
 

@@ -1,6 +1,6 @@
 // Raw mode of the local terminal, switched on in one place and put back by every way out: the
 // exit hook, the process end and the signal handlers all call RestoreTerminal.
-#include "platform/linux_terminal.h"
+#include "platform/linux/terminal.h"
 
 #include <termios.h>
 #include <unistd.h>

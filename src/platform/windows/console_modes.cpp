@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/services.h"
 
 namespace kx::platform {
 namespace {
@@ -59,15 +59,16 @@ void StartConsoleModes(bool utf8) {
     SetConsoleCP(437);  // keys arrive as the game's code page 437 bytes
   }
   if (found.output) {
-    SetConsoleMode(out, found.outputMode | ENABLE_PROCESSED_OUTPUT |
-                            ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    SetConsoleMode(out,
+                   found.outputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     SetConsoleOutputCP(utf8 ? CP_UTF8 : 437);
   }
 }
 
 void TakeBreakKeysAsKeysOnConsole() {
   breakKeysAreKeys = true;
-  if (found.input && !restored) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), KeysModeFrom(found.inputMode));
+  if (found.input && !restored)
+    SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), KeysModeFrom(found.inputMode));
 }
 
 void RestoreConsoleModes() {

@@ -1,7 +1,7 @@
 // Standard error over its descriptor: the line and its end leave in one write, so lines of
 // doors that share one log file do not interleave, and after what the console gathered, so a
 // terminal that shows both shows them in order.
-#include "platform/linux_standard_error.h"
+#include "platform/linux/standard_error.h"
 
 #include <unistd.h>
 

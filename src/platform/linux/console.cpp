@@ -8,9 +8,9 @@
 #include <cerrno>
 
 #include "platform/cp437.h"
-#include "platform/linux_platform.h"
-#include "platform/linux_signals.h"
-#include "platform/linux_terminal.h"
+#include "platform/linux/services.h"
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal.h"
 #include "platform/terminal_keys.h"
 
 namespace kx::platform {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/services.h"
 
 namespace kx::platform {
 namespace {

@@ -43,7 +43,7 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/linux_platform.h"
+#include "platform/linux/services.h"
 #include "platform/transmit_queue.h"
 
 namespace kx::platform {

@@ -114,7 +114,7 @@ class LinuxSerialLibrary : public SerialLibrary {
 // The modem status bits (carrier, ring, DSR, CTS) of the lines TIOCMGET reports.
 int ModemStatusOf(int lines);
 
-// Gives every open serial line back as it is to be left (see linux_serial.cpp); safe inside a
+// Gives every open serial line back as it is to be left (see serial.cpp); safe inside a
 // signal handler, for the ends of the process that close nothing.
 void GiveBackSerialLines();
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
-#include "platform/windows/windows_platform.h"
+#include "platform/windows/services.h"
 
 namespace kx::platform {
 namespace {

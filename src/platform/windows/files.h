@@ -1,6 +1,9 @@
 // The file table over Windows files.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/files.h"
 
 namespace kx::platform {
@@ -33,6 +36,8 @@ class WindowsFileSystem : public FileSystem {
   LockResult TryLock(const char* path) override;
   bool WaitLock(const char* path) override;
   void Unlock(const char* path) override;
+  bool HoldMark(const char* path, std::uint64_t key) override;
+  bool MarkHeldElsewhere(const char* path, std::uint64_t key) override;
 
  private:
   // Notes the system's last error as the reason of a failure; returns false.
@@ -42,6 +47,7 @@ class WindowsFileSystem : public FileSystem {
     char path[256] = "";
     int handle = -1;
     bool held = false;  // a handle's lock cannot be taken twice: a second try finds it held
+    std::vector<std::uint64_t> marks;  // the marks this table holds in the file
   };
   // A lock file, opened once and kept open for the rest of the process: closing it would let go
   // of its lock. Null when it cannot be opened.

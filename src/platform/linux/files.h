@@ -33,6 +33,8 @@ class LinuxFileSystem : public FileSystem {
   LockResult TryLock(const char* path) override;
   bool WaitLock(const char* path) override;
   void Unlock(const char* path) override;
+  bool HoldMark(const char* path, std::uint64_t key) override;
+  bool MarkHeldElsewhere(const char* path, std::uint64_t key) override;
 
  private:
   // Notes errno as the reason of a failure; returns false.

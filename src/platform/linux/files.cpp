@@ -1,6 +1,6 @@
 // POSIX files behind the file table. Reads and writes carry on after an interrupted call; every
 // failure keeps its errno, so the game can say why.
-#include "platform/linux_files.h"
+#include "platform/linux/files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -224,6 +224,47 @@ bool LinuxFileSystem::WaitLock(const char* path) {
 void LinuxFileSystem::Unlock(const char* path) {
   int fd = LockFile(path, false);
   if (fd >= 0) Flock(fd, LOCK_UN);
+}
+
+namespace {
+
+// A mark is a read lock on one byte of the marks file, far beyond its end, taken with the locks
+// that belong to the open file (so two opens in one process, as in a test, see each other's) and
+// that the kernel lets go of when the process ends.
+struct flock MarkRange(std::uint64_t key, short type) {
+  struct flock range;
+  std::memset(&range, 0, sizeof range);
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(key & 0x3FFFFFFFFFFFFFFFull);
+  range.l_len = 1;
+  return range;
+}
+
+bool Fcntl(int fd, int command, struct flock& range) {
+  int result;
+  do {
+    result = ::fcntl(fd, command, &range);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+}  // namespace
+
+bool LinuxFileSystem::HoldMark(const char* path, std::uint64_t key) {
+  int fd = LockFile(path, true);
+  if (fd < 0) return false;
+  struct flock range = MarkRange(key, F_RDLCK);
+  return Fcntl(fd, F_OFD_SETLK, range) || Failed();
+}
+
+bool LinuxFileSystem::MarkHeldElsewhere(const char* path, std::uint64_t key) {
+  int fd = LockFile(path, true);
+  if (fd < 0) return false;
+  // Another open's read lock is what stands in the way of a write lock on the byte.
+  struct flock range = MarkRange(key, F_WRLCK);
+  if (!Fcntl(fd, F_OFD_GETLK, range)) return Failed();
+  return range.l_type != F_UNLCK;
 }
 
 }  // namespace kx::platform

@@ -1,0 +1,64 @@
+// The transaction that every change of the game goes through: lock, read again when another node
+// saved, check and apply, save, unlock.
+#include "session/transaction.h"
+
+#include <cstdio>
+
+#include "game/database.h"
+#include "game/lifecycle.h"
+#include "platform/platform.h"
+#include "session/dropfile.h"
+#include "session/failure_line.h"
+#include "session/game_lock.h"
+#include "session/run.h"
+#include "timekeeping/event_log.h"
+
+namespace kx {
+namespace {
+
+// Only a game read from the file can have moved him: a game made in memory holds him as it was.
+bool CallerLeftHisSlot() {
+  return runState.gameLoaded && currentPlayer != kNoPlayer &&
+         !IsPlayerAt(currentPlayer, callerInfo.callerName);
+}
+
+// After another run started a new game: the caller plays on in it, in the slot it gives him.
+void FindCallerAgain() {
+  if (!FindPlayer(callerInfo.callerName)) SessionEnd();
+  DBsave();
+}
+
+}  // namespace
+
+void BeginTransaction() {
+  if (!runState.holdsGame) {
+    if (!platform::Sys().files->WaitLock(kGameLockFile)) EndWithoutLock();
+    runState.holdsGame = true;
+  }
+  DBrefresh();
+  if (CallerLeftHisSlot()) FindCallerAgain();
+}
+
+void EndTransaction(bool changed) {
+  if (changed && runState.gameLoaded) DBsave();
+  runState.holdsGame = false;
+  platform::Sys().files->Unlock(kGameLockFile);
+}
+
+void LookAtLatestGame() {
+  if (runState.holdsGame) return;
+  DBrefresh();
+  if (CallerLeftHisSlot()) RunTransaction([] { return false; });
+}
+
+void EndWithoutLock() {
+  char what[80];
+  std::snprintf(what, sizeof what, "cannot lock the game with %s", kGameLockFile);
+  TellFailure(what, platform::Sys().files->LastFailure());
+  char message[80];
+  std::snprintf(message, sizeof message, "[LOCK] Cannot open file [%s].  Aborting", kGameLockFile);
+  LogEvent(message);
+  SessionEnd();
+}
+
+}  // namespace kx

@@ -1,0 +1,145 @@
+// Board actions as transactions: a command the caller typed while another node saved the game is
+// checked against that game and applied to it, a refused one writes nothing, and a caller whose
+// slot another node's new game took away plays on in the new game.
+#include "session/transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "game/database.h"
+#include "game/state.h"
+#include "session/dropfile.h"
+#include "session/run.h"
+#include "support/fake_platform.h"
+#include "support/game_files.h"
+#include "ui/menu.h"
+
+namespace kx::testing {
+namespace {
+
+constexpr std::int16_t kAda = 0;
+constexpr std::int16_t kBob = 1;  // the caller
+
+PlayerRecord Player(const char* name, std::int16_t onboard, std::int16_t reserve) {
+  PlayerRecord p{};
+  std::strcpy(p.name, name);
+  std::strcpy(p.lastPlayed, "07-Mar-1991");
+  p.onboard = onboard;
+  p.reserve = reserve;
+  p.total = static_cast<std::int16_t>(onboard + reserve);
+  return p;
+}
+
+GameState Stored(const FakePlatform& fake) {
+  std::string bytes = fake.ReadFile("KULVA.DAT");
+  EXPECT_EQ(bytes.size(), kDatabaseSize);
+  std::uint8_t raw[kDatabaseSize] = {};
+  std::memcpy(raw, bytes.data(), bytes.size() < kDatabaseSize ? bytes.size() : kDatabaseSize);
+  GameState state{};
+  DecodeGame(raw, state);
+  return state;
+}
+
+// Bob plays a stored game of two players on an empty board; `otherNode` changes the stored game
+// as another node's transaction would, once Bob has been asked for the column.
+class Transactions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto& row : game.board)
+      for (BoardCell& cell : row) cell = BoardCell{0, kNoOwner};
+    game.header.gameNumber = 4;
+    game.header.playerCount = 2;
+    game.players[kAda] = Player("Ada", 0, 15);
+    game.players[kBob] = Player("Bob", 0, 15);
+    std::strcpy(callerInfo.callerName, "Bob");
+    fake.WriteFile("KULVA.DAT", DatabaseBytes(game));
+    DBread();
+    currentPlayer = kBob;
+    fake.console.onWrite = [this](const std::string& output) {
+      if (!changed_ && output.find("Enter COLUMN?") != std::string::npos) {
+        changed_ = true;
+        GameState other = Stored(fake);
+        otherNode(other);
+        fake.WriteFile("KULVA.DAT", DatabaseBytes(other));
+      }
+    };
+  }
+
+  FakePlatform fake;
+  std::function<void(GameState&)> otherNode = [](GameState&) {};
+
+ private:
+  bool changed_ = false;
+};
+
+// Ada puts a germ on (3,4) and one on (0,0) while Bob types (3,4).
+void AdaDeposits(GameState& other) {
+  for (auto [row, col] : {std::pair{3, 4}, std::pair{0, 0}}) other.board[row][col].owner = kAda;
+  other.players[kAda] = Player("Ada", 2, 13);
+}
+
+TEST_F(Transactions, CollectOnASquareAnotherNodeJustTookGetsTheLoneCallersAnswer) {
+  otherNode = AdaDeposits;
+  fake.console.Type("3\r4\r ");
+  EXPECT_FALSE(CollectGerm());
+  EXPECT_NE(fake.console.output.find(" Not your germ at [3,4]"), std::string::npos);
+  GameState stored = Stored(fake);
+  EXPECT_EQ(stored.board[3][4].owner, kAda);
+  EXPECT_EQ(stored.players[kBob].reserve, 15);
+  EXPECT_EQ(game.board[0][0].owner, kAda);  // what the caller's screens now show
+}
+
+TEST_F(Transactions, DepositOnASquareAnotherNodeJustTookCapturesItAndKeepsTheirMoves) {
+  otherNode = AdaDeposits;
+  fake.console.Type("3\r4\r");
+  EXPECT_TRUE(DepositGerm());
+  GameState stored = Stored(fake);
+  EXPECT_EQ(stored.board[3][4].owner, kBob);
+  EXPECT_NE(stored.board[3][4].flags & CELL_EATING, 0);
+  EXPECT_EQ(stored.board[0][0].owner, kAda);
+  EXPECT_EQ(stored.players[kAda].onboard, 1);
+  EXPECT_EQ(stored.players[kAda].total, 14);
+  EXPECT_EQ(stored.players[kBob].onboard, 1);
+  EXPECT_EQ(stored.players[kBob].reserve, 14);
+}
+
+TEST_F(Transactions, RefusedCommandWritesNothing) {
+  game.board[3][4].owner = kBob;  // Bob's own germ, saved by an earlier command
+  game.players[kBob] = Player("Bob", 1, 14);
+  RunTransaction([] { return true; });
+  std::string before = fake.ReadFile("KULVA.DAT");
+  fake.files.operations = 0;
+  fake.console.Type("3\r4\r ");
+  EXPECT_FALSE(DepositGerm());
+  EXPECT_NE(fake.console.output.find("And kill your own germ?"), std::string::npos);
+  EXPECT_EQ(fake.ReadFile("KULVA.DAT"), before);
+  EXPECT_FALSE(fake.FileExists("KULVA.NEW"));
+  EXPECT_LE(fake.files.operations, 3);  // one look at the game: open, read, close
+}
+
+// Another node recycled the game: Cid alone plays the new one. Bob's deposit admits him to it.
+TEST_F(Transactions, CallerWhoseGameAnotherNodeReplacedPlaysOnInTheNewGame) {
+  otherNode = [](GameState& other) {
+    for (auto& row : other.board)
+      for (BoardCell& cell : row) cell = BoardCell{0, kNoOwner};
+    other.header.gameNumber = 5;
+    other.header.playerCount = 1;
+    other.players[0] = Player("Cid", 0, 15);
+    other.players[1] = Player("Who?", 0, 15);
+  };
+  fake.console.Type("2\r2\r");
+  EXPECT_TRUE(DepositGerm());
+  GameState stored = Stored(fake);
+  EXPECT_EQ(stored.header.gameNumber, 5);
+  EXPECT_EQ(stored.header.playerCount, 2);
+  EXPECT_STREQ(stored.players[0].name, "Cid");
+  EXPECT_STREQ(stored.players[1].name, "Bob");
+  EXPECT_EQ(stored.board[2][2].owner, 1);
+  EXPECT_EQ(currentPlayer, 1);
+}
+
+}  // namespace
+}  // namespace kx::testing
