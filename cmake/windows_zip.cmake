@@ -1,18 +1,13 @@
 # The zip for Windows sysops, made by "cpack -G ZIP" in the Windows build folder:
-# kultivax-<version>-win64.zip (win32 for the 32-bit build) holding kultivax.exe, the ready game
-# directory and the sysop's README with Windows line ends.
+# kultivax-<version>-win64.zip holding kultivax.exe, the ready game directory and the sysop's
+# README with Windows line ends.
 install(TARGETS kultivax RUNTIME DESTINATION .)
 install(DIRECTORY examples/game/ DESTINATION game)
 configure_file(packaging/README-Windows.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(KX_WINDOWS_FLAVOUR win64)
-else()
-  set(KX_WINDOWS_FLAVOUR win32)
-endif()
 set(CPACK_PACKAGE_NAME kultivax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME kultivax-${PROJECT_VERSION}-${KX_WINDOWS_FLAVOUR})
+set(CPACK_PACKAGE_FILE_NAME kultivax-${PROJECT_VERSION}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES ON)
