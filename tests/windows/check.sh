@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build's checks, run on Linux: kultivax.exe and its unit tests cross-built with
 # mingw-w64 (warnings as errors), the tests run under wine, the sysops' zip made and its files
-# checked, and the nightly event ("/REPORT /UPDATE") run under wine in the zip's own game folder.
+# checked, the nightly event ("/REPORT /UPDATE") run under wine in the zip's own game folder, and
+# a local run played at wine's console.
 # Usage: tests/windows/check.sh <build folder> [toolchain file]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -48,3 +49,8 @@ done
 for name in KULVA.DAT KULVARPT.BBS KULVARPT.SCR KULVA.ERR; do
   test -s "$scratch/$top/game/$name" || { echo "the nightly event under wine wrote no $name"; exit 1; }
 done
+
+# A whole local run under wine's console, driven from a pseudo-terminal, in a fresh copy of the
+# zip's game folder.
+cp -r "$scratch/$top/game" "$scratch/local"
+python3 tests/windows/local_run.py "$scratch/$top/kultivax.exe" "$scratch/local"
