@@ -12,6 +12,9 @@ file(GLOB_RECURSE KX_WINDOWS_UNIT_TESTS CONFIGURE_DEPENDS tests/unit/*.cpp)
 list(FILTER KX_WINDOWS_UNIT_TESTS EXCLUDE REGEX "/tests/unit/platform/linux_[^/]*$")
 add_executable(kultivax_unit_tests ${KX_WINDOWS_UNIT_TESTS})
 target_link_libraries(kultivax_unit_tests PRIVATE kultivax_test_support GTest::gtest_main)
+# GCC 12 warns falsely of overlapping copies in an optimised std::string concatenation (its bug
+# 105329); it is only a warning, and the tests' strings are plain.
+target_compile_options(kultivax_unit_tests PRIVATE -Wno-restrict)
 
 # Cases that check what a POSIX file system does and Windows' does not: names that differ only in
 # case are different files, and a failure's reason is in POSIX's words ("No such file or
