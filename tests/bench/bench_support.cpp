@@ -114,6 +114,26 @@ bool LoopbackConnection(int& hostEnd, int& callerEnd) {
   return hostEnd >= 0;
 }
 
+void WithTelnetCaller(benchmark::State& state,
+                      const std::function<void(int host, int caller)>& play) {
+  int host = -1;
+  int caller = -1;
+  int quietKeyboard[2];
+  if (!LoopbackConnection(host, caller) || pipe(quietKeyboard) != 0) {
+    state.SkipWithError("no loopback connection");
+    return;
+  }
+  {
+    StandardStream sysopKeyboard(STDIN_FILENO, quietKeyboard[0]);
+    TelnetCaller line(host);
+    if (line.Ready())
+      play(host, caller);
+    else
+      state.SkipWithError("the socket cannot be served");
+  }
+  for (int fd : {host, caller, quietKeyboard[0], quietKeyboard[1]}) close(fd);
+}
+
 std::size_t ReadBytes(int fd, std::size_t count, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::size_t got = 0;

@@ -4,6 +4,9 @@
 // operation begins and ends.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <functional>
 #include <string>
 
 #include "platform/console.h"
@@ -84,6 +87,12 @@ class TelnetCaller {
 
 // A connected TCP pair on the loopback: the host's end (accepted) and the caller's.
 bool LoopbackConnection(int& hostEnd, int& callerEnd);
+
+// Serves a caller on a loopback telnet socket as a socket run does (a sysop's keyboard that stays
+// quiet, the host's end handed to the door) while `play` runs with both ends; an error is set on
+// `state` in its place when the socket cannot be made or served.
+void WithTelnetCaller(benchmark::State& state,
+                      const std::function<void(int host, int caller)>& play);
 
 // Reads from `fd` until `count` bytes came or `timeoutMs` passed; the bytes read.
 std::size_t ReadBytes(int fd, std::size_t count, int timeoutMs);

@@ -134,29 +134,15 @@ void BM_KeyToEchoLocal(benchmark::State& state) {
 
 void BM_KeyToEchoSocket(benchmark::State& state) {
   ResetRunRecords();
-  int host = -1;
-  int caller = -1;
-  int quietKeyboard[2];
-  if (!bench::LoopbackConnection(host, caller) || pipe(quietKeyboard) != 0) {
-    state.SkipWithError("no loopback connection");
-    return;
-  }
-  {
-    bench::StandardStream sysopKeyboard(STDIN_FILENO, quietKeyboard[0]);
-    bench::TelnetCaller line(host);
-    if (!line.Ready()) {
-      state.SkipWithError("the socket cannot be served");
-    } else {
-      for (auto _ : state) {
-        std::vector<double> delays;
-        std::thread callerThread([&] { delays = TypeAndTime(caller, caller); });
-        EchoKeys();
-        callerThread.join();
-        Report(state, delays);
-      }
+  bench::WithTelnetCaller(state, [&](int, int caller) {
+    for (auto _ : state) {
+      std::vector<double> delays;
+      std::thread callerThread([&] { delays = TypeAndTime(caller, caller); });
+      EchoKeys();
+      callerThread.join();
+      Report(state, delays);
     }
-  }
-  for (int fd : {host, caller, quietKeyboard[0], quietKeyboard[1]}) close(fd);
+  });
   ResetRunRecords();
 }
 

@@ -116,48 +116,34 @@ void BM_MapSystemCallsLocal(benchmark::State& state) {
 void BM_MapSystemCallsSocket(benchmark::State& state) {
   ResetRunRecords();
   bench::FillBoard();
-  int host = -1;
-  int caller = -1;
-  int quietKeyboard[2];
-  if (!bench::LoopbackConnection(host, caller) || pipe(quietKeyboard) != 0) {
-    state.SkipWithError("no loopback connection");
-    return;
-  }
-  {
-    bench::StandardStream sysopKeyboard(STDIN_FILENO, quietKeyboard[0]);
-    bench::TelnetCaller line(host);
-    if (!line.Ready()) {
-      state.SkipWithError("the socket cannot be served");
-    } else {
-      // One map unmeasured, to learn its size.
-      std::size_t mapBytes = 0;
-      std::thread learn([&] {
-        if (::send(caller, "m", 1, 0) == 1) mapBytes = bench::ReadUntilQuiet(caller, 300);
+  bench::WithTelnetCaller(state, [&](int host, int caller) {
+    // One map unmeasured, to learn its size.
+    std::size_t mapBytes = 0;
+    std::thread learn([&] {
+      if (::send(caller, "m", 1, 0) == 1) mapBytes = bench::ReadUntilQuiet(caller, 300);
+    });
+    INPT();
+    ShowMap();
+    WaitTicks(1);
+    learn.join();
+    for (auto _ : state) {
+      std::thread callerThread([&] {
+        if (::send(caller, "m", 1, 0) != 1) return;
+        bench::ReadBytes(caller, mapBytes, 5000);
+        ::send(caller, ".", 1, 0);
       });
+      // The count begins once the key is there, as when it wakes the door's wait.
+      pollfd key{host, POLLIN, 0};
+      ::poll(&key, 1, 5000);
+      bench::MarkTrace("kx-map-begin");
       INPT();
       ShowMap();
-      WaitTicks(1);
-      learn.join();
-      for (auto _ : state) {
-        std::thread callerThread([&] {
-          if (::send(caller, "m", 1, 0) != 1) return;
-          bench::ReadBytes(caller, mapBytes, 5000);
-          ::send(caller, ".", 1, 0);
-        });
-        // The count begins once the key is there, as when it wakes the door's wait.
-        pollfd key{host, POLLIN, 0};
-        ::poll(&key, 1, 5000);
-        bench::MarkTrace("kx-map-begin");
-        INPT();
-        ShowMap();
-        INPT();
-        bench::MarkTrace("kx-map-end");
-        callerThread.join();
-      }
-      state.counters["map_bytes"] = static_cast<double>(mapBytes);
+      INPT();
+      bench::MarkTrace("kx-map-end");
+      callerThread.join();
     }
-  }
-  for (int fd : {host, caller, quietKeyboard[0], quietKeyboard[1]}) close(fd);
+    state.counters["map_bytes"] = static_cast<double>(mapBytes);
+  });
   ResetRunRecords();
 }
 
