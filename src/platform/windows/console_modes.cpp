@@ -59,8 +59,10 @@ void StartConsoleModes(bool utf8) {
     SetConsoleCP(437);  // keys arrive as the game's code page 437 bytes
   }
   if (found.output) {
-    SetConsoleMode(out,
-                   found.outputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    // A console older than Windows 10's refuses escape sequences: its mode stays as it was.
+    if (!SetConsoleMode(
+            out, found.outputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+      SetConsoleMode(out, found.outputMode);
     SetConsoleOutputCP(utf8 ? CP_UTF8 : 437);
   }
 }
