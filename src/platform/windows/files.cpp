@@ -89,8 +89,19 @@ bool WindowsFileSystem::Close(int handle) {
   return CloseHandle(HandleOf(handle)) || Failed();
 }
 
+// Windows refuses to replace a file that another process has open, though only for as long as it
+// keeps it open: a node reading the game, a BBS copying a bulletin to its caller. The rename is
+// tried again for about two seconds, sleeping between the tries, before it fails with its reason.
 bool WindowsFileSystem::Rename(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) || Failed();
+  constexpr int kTries = 40;
+  constexpr DWORD kPauseMs = 50;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    DWORD error = GetLastError();
+    bool heldOpen = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    if (!heldOpen || attempt == kTries) return FailedWith(error);
+    Sleep(kPauseMs);
+  }
 }
 
 bool WindowsFileSystem::Remove(const char* path) {
