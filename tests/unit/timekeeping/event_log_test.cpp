@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/platform.h"
 #include "session/config.h"
 #include "session/dropfile.h"
 #include "session/run.h"
-#include "platform/platform.h"
 #include "support/fake_platform.h"
 
 namespace kx::testing {
