@@ -2,7 +2,7 @@
 # The Windows build's checks, run on Linux: kultivax.exe and its unit tests cross-built with
 # mingw-w64 (warnings as errors), the tests run under wine, the sysops' zip made and its files
 # checked, the nightly event ("/REPORT /UPDATE") run under wine in the zip's own game folder, and
-# a local run played at wine's console.
+# a local run played at wine's console and one whose keys come on a pipe.
 # Usage: tests/windows/check.sh <build folder> [toolchain file]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -54,3 +54,15 @@ done
 # zip's game folder.
 cp -r "$scratch/$top/game" "$scratch/local"
 python3 tests/windows/local_run.py "$scratch/$top/kultivax.exe" "$scratch/local"
+
+# The same play with the keys on a pipe, as a host hands a door its caller on standard input.
+cp -r "$scratch/$top/game" "$scratch/piped"
+(cd "$scratch/piped" && { printf ' d5\r10\rQyQy '; sleep 5; } | wine ../"$top"/kultivax.exe /SYSOP >screen.out)
+grep -aq "your screen to:" "$scratch/piped/screen.out" ||
+  { echo "the piped run under wine did not reach its farewell"; exit 1; }
+python3 - "$scratch/piped/KULVA.DAT" <<'PYTHON'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+if len(data) != 4100 or struct.unpack_from("<h", data, 20 + (5 * 41 + 10) * 4 + 2)[0] != 0:
+    raise SystemExit("the piped run under wine did not save its deposit")
+PYTHON

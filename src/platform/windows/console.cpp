@@ -1,12 +1,13 @@
 // The local console: the game's bytes written to standard output (or shown as UTF-8), at once or
 // gathered until the door next waits; keys from the console's input events, an extended key
 // (a cursor or function key) as 0 and the scan code the console gives, as DOS delivered it; a
-// host's pipe or file on standard input read a byte a key; lines edited and echoed here as DOS's
-// console did; a closed console or the end of input reported as end of input.
+// host's pipe or file on standard input read by a thread of its own, a byte a key; lines edited and
+// echoed here as DOS's console did; a closed console or the end of input reported as end of input.
 #include <algorithm>
 
 #include "platform/cp437.h"
 #include "platform/windows/services.h"
+#include "platform/windows/stream_input.h"
 
 namespace kx::platform {
 namespace {
@@ -108,31 +109,10 @@ bool WindowsConsole::TakeConsoleEvents(bool wait) {
   }
 }
 
-bool WindowsConsole::TakeStreamBytes(bool wait) {
-  HANDLE in = Input();
-  for (;;) {
-    DWORD available = 0;
-    bool isPipe = PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) != 0;
-    if (!isPipe && GetLastError() == ERROR_BROKEN_PIPE) return false;
-    if (isPipe && available == 0) {
-      // A pipe gives no handle to wait on: the wait looks again at every tick.
-      if (!wait) return true;
-      if (WaitForSingleObject(RunEndingEvent(), 55) == WAIT_OBJECT_0) return true;
-      continue;
-    }
-    unsigned char bytes[256];
-    DWORD want = isPipe ? std::min<DWORD>(available, sizeof bytes) : 1;
-    DWORD got = 0;
-    if (!ReadFile(in, bytes, want, &got, nullptr) || got == 0) return false;
-    keys_.insert(keys_.end(), bytes, bytes + got);
-    return true;
-  }
-}
-
 void WindowsConsole::TakeInput(bool wait) {
   if (lost_ || !keys_.empty()) return;
   if (wait) Flush();  // nothing gathered is held while the door waits
-  bool open = InputIsConsole() ? TakeConsoleEvents(wait) : TakeStreamBytes(wait);
+  bool open = InputIsConsole() ? TakeConsoleEvents(wait) : TakeStreamInput(keys_, wait);
   if (!open || ConsoleClosed()) lost_ = true;
 }
 
@@ -144,8 +124,8 @@ WaitWatch WindowsConsole::KeyWatch() {
     watch.ready = true;
     return watch;
   }
-  if (!lost_ && InputIsConsole()) {
-    watch.descriptor = NumberOfHandle(Input());
+  if (!lost_) {
+    watch.descriptor = NumberOfHandle(InputIsConsole() ? Input() : StreamInputEvent());
     watch.input = true;
   }
   return watch;

@@ -59,7 +59,6 @@ class WindowsConsole : public Console {
   // end of input comes.
   void TakeInput(bool wait);
   bool TakeConsoleEvents(bool wait);
-  bool TakeStreamBytes(bool wait);
   // The next key or extended key, kNoKey when none waits (and `wait` is false), kEndOfInput.
   int NextEntry(bool wait);
   int NextKey(bool wait);
