@@ -1,8 +1,9 @@
-// The one table through which the game reaches the machine. The Linux implementation is
-// installed at start-up; tests install fakes in its place.
+// The one table through which the game reaches the machine. The system's services (Linux or
+// Windows, as the program was built) are installed at start-up; tests install fakes in its place.
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -30,8 +31,12 @@ struct Platform {
 // The services in use now.
 Platform& Sys();
 
-// Installs the Linux services; `utf8` shows the console's code page 437 bytes as UTF-8.
-void UseLinuxPlatform(bool utf8);
+// Installs the system's services; `utf8` shows the console's code page 437 bytes as UTF-8.
+void UseSystemPlatform(bool utf8);
+
+// A file table of the system's own, beside the one in use: its locks are its own, as another
+// process's are (a test plays another node with it).
+std::unique_ptr<FileSystem> NewSystemFileSystem();
 
 // Ends the process with `status` through the process service in use.
 [[noreturn]] inline void EndProcess(int status) {

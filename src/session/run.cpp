@@ -488,7 +488,7 @@ void RunDoor(int argc, char** argv) {
 void StartDoor(int argc, char** argv) {
   bool utf8 = false;
   for (int i = 1; i < argc; ++i) utf8 = utf8 || IsSwitch(argv[i], "/UTF8");
-  platform::UseLinuxPlatform(utf8);
+  platform::UseSystemPlatform(utf8);
   RunDoor(argc, argv);
 }
 

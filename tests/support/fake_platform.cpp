@@ -1,8 +1,6 @@
 // The fakes of the machine for tests.
 #include "support/fake_platform.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include "platform/transmit_queue.h"
 #include "session/run.h"
+#include "support/game_files.h"
 
 namespace kx::testing {
 
@@ -254,13 +253,13 @@ bool FailingFileSystem::Refused(const char* path) {
 
 int FailingFileSystem::Open(const char* path, platform::OpenMode mode) {
   if (Fails()) return -1;
-  int handle = real_.Open(path, mode);
+  int handle = real_->Open(path, mode);
   if (handle >= 0) openPaths_[handle] = path;
   return handle;
 }
 long FailingFileSystem::Read(int handle, void* buffer, std::size_t size) {
   if (Fails()) return -1;
-  return real_.Read(handle, buffer, size);
+  return real_->Read(handle, buffer, size);
 }
 bool FailingFileSystem::Write(int handle, const void* bytes, std::size_t size) {
   if (Fails()) return false;
@@ -269,99 +268,98 @@ bool FailingFileSystem::Write(int handle, const void* bytes, std::size_t size) {
     reason_ = "No space left on device";
     return false;
   }
-  return real_.Write(handle, bytes, size);
+  return real_->Write(handle, bytes, size);
 }
 bool FailingFileSystem::Sync(int handle) {
   if (Fails()) return false;
-  return real_.Sync(handle);
+  return real_->Sync(handle);
 }
 bool FailingFileSystem::Close(int handle) {
   // A failed close still releases the handle, as on POSIX.
   bool failed = Fails();
   openPaths_.erase(handle);
-  bool closed = real_.Close(handle);
+  bool closed = real_->Close(handle);
   return closed && !failed;
 }
 bool FailingFileSystem::Rename(const char* from, const char* to) {
   if (Fails()) return false;
   if (beforeRename) beforeRename(from, to);
-  return real_.Rename(from, to);
+  return real_->Rename(from, to);
 }
 bool FailingFileSystem::Remove(const char* path) {
   if (Fails()) return false;
-  return real_.Remove(path);
+  return real_->Remove(path);
 }
 long FailingFileSystem::Size(int handle) {
-  return real_.Size(handle);
+  return real_->Size(handle);
 }
 bool FailingFileSystem::Missing(const char* path) {
   if (Fails()) return false;
-  return real_.Missing(path);
+  return real_->Missing(path);
 }
 bool FailingFileSystem::MayWrite(const char* path) {
   if (Fails() || Refused(path)) return false;
-  return real_.MayWrite(path);
+  return real_->MayWrite(path);
 }
 bool FailingFileSystem::MayCreateFilesIn(const char* path) {
   if (Fails() || Refused(path)) return false;
-  return real_.MayCreateFilesIn(path);
+  return real_->MayCreateFilesIn(path);
 }
 int FailingFileSystem::PermissionBits(const char* path) {
   if (Fails()) return -1;
-  return real_.PermissionBits(path);
+  return real_->PermissionBits(path);
 }
 bool FailingFileSystem::SetPermissionBits(int handle, int bits) {
   if (Fails()) return false;
-  return real_.SetPermissionBits(handle, bits);
+  return real_->SetPermissionBits(handle, bits);
 }
 void FailingFileSystem::TakeOwnerOf(int handle, const char* path) {
-  real_.TakeOwnerOf(handle, path);
+  real_->TakeOwnerOf(handle, path);
 }
 bool FailingFileSystem::NoRoomFor(const char* path, std::size_t bytes) {
   if (full.count(path) != 0) {
     reason_ = "No space left on device";
     return true;
   }
-  return real_.NoRoomFor(path, bytes);
+  return real_->NoRoomFor(path, bytes);
 }
 bool FailingFileSystem::SyncDirectory(const char* path) {
   if (Fails()) return false;
-  return real_.SyncDirectory(path);
+  return real_->SyncDirectory(path);
 }
 const char* FailingFileSystem::LastFailure() {
-  return reason_ ? reason_ : real_.LastFailure();
+  return reason_ ? reason_ : real_->LastFailure();
 }
 
 // Locks are real, and are not counted among the file operations that can be made to fail: a
-// test of another node holds one through a second LinuxFileSystem of its own.
+// test of another node holds one through a second file table of its own.
 platform::LockResult FailingFileSystem::TryLock(const char* path) {
-  return real_.TryLock(path);
+  return real_->TryLock(path);
 }
 
 bool FailingFileSystem::WaitLock(const char* path) {
-  return real_.WaitLock(path);
+  return real_->WaitLock(path);
 }
 
 void FailingFileSystem::Unlock(const char* path) {
-  real_.Unlock(path);
+  real_->Unlock(path);
 }
 
 bool FailingFileSystem::HoldMark(const char* path, std::uint64_t key) {
-  return real_.HoldMark(path, key);
+  return real_->HoldMark(path, key);
 }
 
 bool FailingFileSystem::MarkHeldElsewhere(const char* path, std::uint64_t key) {
-  return real_.MarkHeldElsewhere(path, key);
+  return real_->MarkHeldElsewhere(path, key);
 }
 
 FakePlatform::FakePlatform() {
   saved_ = platform::Sys();
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd)) oldDirectory_ = cwd;
-  char pattern[] = "/tmp/kultivax-test-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  directory = made ? made : "/tmp";
-  if (chdir(directory.c_str()) != 0) std::abort();
+  std::error_code error;
+  oldDirectory_ = std::filesystem::current_path(error).string();
+  directory = MakeTempDirectory("kultivax-test-");
+  std::filesystem::current_path(directory, error);
+  if (error) std::abort();
   clock.onTick.push_back([this](std::int64_t) {
     serial.Tick();
     telnet.Tick();
@@ -373,10 +371,10 @@ FakePlatform::FakePlatform() {
 
 FakePlatform::~FakePlatform() {
   platform::Sys() = saved_;
-  if (!oldDirectory_.empty() && chdir(oldDirectory_.c_str()) != 0) std::abort();
-  std::error_code ignored;
-  if (directory.rfind("/tmp/kultivax-test-", 0) == 0)
-    std::filesystem::remove_all(directory, ignored);
+  std::error_code error;
+  if (!oldDirectory_.empty()) std::filesystem::current_path(oldDirectory_, error);
+  if (error) std::abort();
+  std::filesystem::remove_all(directory, error);
 }
 
 void FakePlatform::WriteFile(const std::string& name, const std::string& bytes) const {
@@ -392,7 +390,8 @@ std::string FakePlatform::ReadFile(const std::string& name) const {
 }
 
 bool FakePlatform::FileExists(const std::string& name) const {
-  return access((directory + "/" + name).c_str(), F_OK) == 0;
+  std::error_code error;
+  return std::filesystem::exists(directory + "/" + name, error);
 }
 
 int ExitStatusOf(const std::function<void()>& body) {

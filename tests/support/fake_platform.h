@@ -8,11 +8,11 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/linux/files.h"
 #include "platform/platform.h"
 
 namespace kx::testing {
@@ -226,7 +226,7 @@ class FailingFileSystem : public platform::FileSystem {
   bool Refused(const char* path);
   const char* reason_ = nullptr;          // why the last operation failed, when the fake failed it
   std::map<int, std::string> openPaths_;  // the name each open handle was opened by
-  platform::LinuxFileSystem real_;
+  std::unique_ptr<platform::FileSystem> real_ = platform::NewSystemFileSystem();
 };
 
 // Installs every fake, moves into a fresh temporary directory and resets the run's records;

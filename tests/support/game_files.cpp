@@ -1,12 +1,11 @@
 // Game directory files for tests.
 #include "support/game_files.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "game/database.h"
@@ -46,12 +45,22 @@ std::string DatabaseBytes(const GameState& state) {
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-TempGameDirectory::TempGameDirectory() {
-  char pattern[] = "/tmp/kultivax-e2e-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (!made) std::abort();
-  path_ = made;
+std::string MakeTempDirectory(const std::string& prefix) {
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) base = "/tmp";
+  std::random_device seed;
+  std::mt19937_64 draws(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06llx", static_cast<unsigned long long>(draws() & 0xFFFFFF));
+    std::filesystem::path path = base / (prefix + name);
+    if (std::filesystem::create_directory(path, error)) return path.generic_string();
+  }
+  std::abort();
 }
+
+TempGameDirectory::TempGameDirectory() : path_(MakeTempDirectory("kultivax-e2e-")) {}
 
 TempGameDirectory::~TempGameDirectory() {
   std::error_code ignored;

@@ -37,6 +37,10 @@ std::string DropFileText(const CallerSettings& caller);
 // The bytes of KULVA.DAT holding the game.
 std::string DatabaseBytes(const GameState& state);
 
+// Makes a fresh directory in the system's temporary directory (/tmp), named `prefix` and a
+// random part; aborts when none can be made.
+std::string MakeTempDirectory(const std::string& prefix);
+
 // A fresh directory under /tmp, removed with everything in it when the object goes.
 class TempGameDirectory {
  public:

@@ -157,6 +157,7 @@ TEST(Database, UnreadableDatabaseIsNotReplacedByANewGame) {
             "kultivax: cannot read the game KULVA.DAT (Input/output error)\n");
 }
 
+#if !defined(_WIN32)  // POSIX owners and permission bits: Windows files have neither
 TEST(Database, SaveKeepsThePermissionBitsOfTheGameItReplaces) {
   for (mode_t bits : {0600, 0640, 0664}) {
     FakePlatform fake;
@@ -169,6 +170,7 @@ TEST(Database, SaveKeepsThePermissionBitsOfTheGameItReplaces) {
     EXPECT_EQ(info.st_mode & 0777, bits);
   }
 }
+#endif
 
 // A save on a full disk keeps the old game, and the log says why under its message.
 TEST(Database, SaveOnAFullDiskKeepsTheOldGameAndLogsWhy) {
@@ -189,6 +191,7 @@ TEST(Database, SaveOnAFullDiskKeepsTheOldGameAndLogsWhy) {
             "kultivax: cannot save the game in KULVA.DAT (No space left on device)\n");
 }
 
+#if !defined(_WIN32)  // POSIX owners and permission bits: Windows files have neither
 // A run as root (as the tests run in CI) gives the saved game back to the account that owned it.
 TEST(Database, SaveKeepsTheOwnerAndGroupOfTheGameItReplaces) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another account";
@@ -202,6 +205,7 @@ TEST(Database, SaveKeepsTheOwnerAndGroupOfTheGameItReplaces) {
   EXPECT_EQ(info.st_uid, 65534u);
   EXPECT_EQ(info.st_gid, 65533u);
 }
+#endif
 
 TEST(Database, GameThisProcessMayNotWriteIsNotReplaced) {
   FakePlatform fake;

@@ -196,7 +196,7 @@ TEST_F(LinuxConsolePipes, AKeySeenWaitingStartsTheLine) {
 // through Exit(3), the end of input through Exit(5) when the terminal was lost and a hang-up
 // seen, Exit(4) when only lost, Exit(7) when the door was told to end.
 int DoorWaitingForAKey(bool callersConsole) {
-  platform::UseLinuxPlatform(false);
+  platform::UseSystemPlatform(false);
   platform::Platform& sys = platform::Sys();
   if (callersConsole) sys.process->HandConsoleToCaller();
   sys.console->Write("[ready]\r\n", 9);
@@ -340,7 +340,7 @@ TEST(LinuxTerminal, KeysTypedBeforeRawModeAreKept) {
     // Wait until the typed line is there, then switch to raw mode and read it key by key.
     pollfd in{STDIN_FILENO, POLLIN, 0};
     if (::poll(&in, 1, kWaitMs) != 1) return 10;
-    platform::UseLinuxPlatform(false);
+    platform::UseSystemPlatform(false);
     int a = platform::Sys().console->ReadKey();
     int b = platform::Sys().console->ReadKey();
     return a == 'a' && b == 'b' ? 0 : 11;
@@ -352,7 +352,7 @@ TEST(LinuxTerminal, KeysTypedBeforeRawModeAreKept) {
 TEST(LinuxTerminal, ALineIsEditedAndEchoedByTheDoorAndKeysStayRaw) {
   PtySession door;
   ASSERT_TRUE(door.StartFunction([] {
-    platform::UseLinuxPlatform(false);
+    platform::UseSystemPlatform(false);
     platform::Platform& sys = platform::Sys();
     sys.console->Write("[ready]", 7);
     char line[72];
@@ -379,7 +379,7 @@ TEST(LinuxTerminal, ALineIsEditedAndEchoedByTheDoorAndKeysStayRaw) {
 TEST(LinuxTerminal, CursorAndFunctionKeysAreExtendedKeysNeverEsc) {
   PtySession door;
   ASSERT_TRUE(door.StartFunction([] {
-    platform::UseLinuxPlatform(false);
+    platform::UseSystemPlatform(false);
     platform::Platform& sys = platform::Sys();
     sys.console->Write("[ready]", 7);
     for (;;) {
@@ -425,7 +425,7 @@ TEST(LinuxTerminal, AnEndRequestEndsASleepAtOnceAndTheSleepsAfterItStillSleep) {
   // the run's ending, with the request's flag still up, sleep their ticks without spinning.
   PtySession door;
   ASSERT_TRUE(door.StartFunction([] {
-    platform::UseLinuxPlatform(false);
+    platform::UseSystemPlatform(false);
     platform::Clock& clock = *platform::Sys().clock;
     sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
@@ -449,7 +449,7 @@ TEST(LinuxTerminal, AnEndRequestEndsASleepAtOnceAndTheSleepsAfterItStillSleep) {
 TEST(LinuxTerminal, WhatTheConsoleGatheredLeavesAtTheEndBeforeALineOnStandardError) {
   PtySession door;
   ASSERT_TRUE(door.StartFunction([] {
-    platform::UseLinuxPlatform(false);
+    platform::UseSystemPlatform(false);
     platform::Sys().console->Gather("[gathered]", 10);
     platform::Sys().standardError->WriteLine("[error]");
     platform::Sys().console->Gather("[last]", 6);
@@ -465,7 +465,7 @@ TEST(LinuxTerminal, AKeyWithoutAPcKeyIsNotReportedWaiting) {
   // waiting for a key that is not there.
   PtySession door;
   ASSERT_TRUE(door.StartFunction([] {
-    platform::UseLinuxPlatform(false);
+    platform::UseSystemPlatform(false);
     platform::Console& console = *platform::Sys().console;
     console.Write("[ready]", 7);
     pollfd in{STDIN_FILENO, POLLIN, 0};

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "game/database.h"
-#include "platform/linux/files.h"
 #include "session/game_lock.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
@@ -752,15 +751,15 @@ class RunBesideAnotherNode : public RunFlow {
  protected:
   void SetUp() override {
     RunFlow::SetUp();
-    ASSERT_EQ(otherNode.TryLock(kGameLockFile), platform::LockResult::kTaken);
+    ASSERT_EQ(otherNode->TryLock(kGameLockFile), platform::LockResult::kTaken);
   }
   // The other node's run ends once `ticks` have passed.
   void OtherNodeEndsAfter(std::int64_t ticks) {
     fake.clock.onTick.push_back([this, ticks](std::int64_t now) {
-      if (now == ticks) otherNode.Unlock(kGameLockFile);
+      if (now == ticks) otherNode->Unlock(kGameLockFile);
     });
   }
-  platform::LinuxFileSystem otherNode;
+  std::unique_ptr<platform::FileSystem> otherNode = platform::NewSystemFileSystem();
 };
 
 // The caller is told, presses a key and is back at the BBS a few seconds later: the game, the
@@ -819,11 +818,11 @@ TEST_F(RunBesideAnotherNode, NightlyEventWaitsForTheGame) {
 // The nightly event ended by the host (SIGTERM, SIGHUP) while it waits for the game: it has no
 // caller and no carrier, so it logs neither; it says on standard error that nothing was done.
 TEST_F(RunBesideAnotherNode, NightlyEventEndedWhileWaitingLogsNoCallerAndNoCarrier) {
-  otherNode.Unlock(kGameLockFile);
+  otherNode->Unlock(kGameLockFile);
   ASSERT_EQ(Run({}, kQuickDay), 0);
   const std::string before = fake.ReadFile("KULVA.DAT");
   const std::string log = Log();
-  ASSERT_EQ(otherNode.TryLock(kGameLockFile), platform::LockResult::kTaken);
+  ASSERT_EQ(otherNode->TryLock(kGameLockFile), platform::LockResult::kTaken);
   for (bool hangup : {false, true}) {
     fake.clock.onTick.clear();
     fake.clock.totalTicks = 0;
@@ -844,11 +843,11 @@ TEST_F(RunBesideAnotherNode, NightlyEventEndedWhileWaitingLogsNoCallerAndNoCarri
 }
 
 TEST_F(RunBesideAnotherNode, NightlyEventGivesUpAfterAnHourWithoutTouchingTheGame) {
-  otherNode.Unlock(kGameLockFile);
+  otherNode->Unlock(kGameLockFile);
   ASSERT_EQ(Run({}, kQuickDay), 0);
   std::string before = fake.ReadFile("KULVA.DAT");
   std::string report = fake.ReadFile("KULVARPT.BBS");
-  ASSERT_EQ(otherNode.TryLock(kGameLockFile), platform::LockResult::kTaken);
+  ASSERT_EQ(otherNode->TryLock(kGameLockFile), platform::LockResult::kTaken);
   fake.clock.totalTicks = 0;
   ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
   EXPECT_EQ(fake.ReadFile("KULVA.DAT"), before);

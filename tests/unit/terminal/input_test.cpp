@@ -3,14 +3,18 @@
 #include "terminal/input.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/socket.h>
+#endif
 
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#if !defined(_WIN32)
 #include "platform/linux/telnet.h"
+#endif
 #include "platform/platform.h"
 #include "platform/serial_library.h"
 #include "session/dropfile.h"
@@ -445,6 +449,7 @@ TEST(RemoteInputOnASocket, AConsoleNobodyReadsIsNotWatched) {
   EXPECT_EQ(fake.console.keys.size(), 1u);
 }
 
+#if !defined(_WIN32)  // the Linux telnet line over a socket pair
 // A caller's client that sends telnet commands without end (IAC NOP) on the real telnet line,
 // with the receive queue one short of full or empty: a pause still ends after its ticks, and a
 // silent caller still times out at the 1091st poll, 2184 ticks counted.
@@ -488,6 +493,7 @@ TEST(RemoteInputOnASocket, AFloodOfTelnetCommandsHoldsNoWaitBack) {
   ::close(ends[0]);
   ::close(ends[1]);
 }
+#endif
 
 }  // namespace
 }  // namespace kx::testing

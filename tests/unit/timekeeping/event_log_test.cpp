@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/platform.h"
 #include "session/config.h"
 #include "session/dropfile.h"
 #include "session/run.h"
@@ -92,6 +93,7 @@ TEST_F(EventLog, EntryIsLostWhenTheLogCannotBeAppended) {
             "kultivax: the event log KULVA.ERR cannot be written (Input/output error)\n");
 }
 
+#if !defined(_WIN32)  // a directory in the log's place, in POSIX's words
 TEST_F(EventLog, ALogThatCannotBeWrittenIsNamedOnceOnStandardError) {
   ASSERT_EQ(mkdir("KULVA.ERR", 0755), 0);  // refused to every account, root too
   LogEvent("lost");
@@ -100,6 +102,7 @@ TEST_F(EventLog, ALogThatCannotBeWrittenIsNamedOnceOnStandardError) {
   EXPECT_EQ(fake.standardError.text,
             "kultivax: the event log KULVA.ERR cannot be written (Is a directory)\n");
 }
+#endif
 
 // A log of numbered lines of `width` characters each (the line end counting as one).
 std::string NumberedLines(int count, int width) {
@@ -133,6 +136,7 @@ TEST_F(EventLog, TrimDropsTheOldestHalfAtTheLimit) {
   EXPECT_FALSE(fake.FileExists("KULVA.TMP"));
 }
 
+#if !defined(_WIN32)  // POSIX owners and permission bits: Windows files have neither
 // A cut by a run of root (as the tests run in CI) leaves the log to the account that owned it,
 // whose runs go on writing it.
 TEST_F(EventLog, TrimKeepsTheOwnerAndGroupOfTheLog) {
@@ -145,6 +149,7 @@ TEST_F(EventLog, TrimKeepsTheOwnerAndGroupOfTheLog) {
   EXPECT_EQ(info.st_uid, 65534u);
   EXPECT_EQ(info.st_gid, 65533u);
 }
+#endif
 
 TEST_F(EventLog, TrimOfALongLogDropsOnlyAbout2K) {
   std::string log = NumberedLines(625, 63);  // 40000 bytes
@@ -193,9 +198,9 @@ class EventLogBesideAnotherNode : public EventLog {
   void SetUp() override {
     EventLog::SetUp();
     fake.WriteFile("KULVA.ERR", "");
-    ASSERT_EQ(otherNode.TryLock("KULVA.ERR.LCK"), platform::LockResult::kTaken);
+    ASSERT_EQ(otherNode->TryLock("KULVA.ERR.LCK"), platform::LockResult::kTaken);
   }
-  platform::LinuxFileSystem otherNode;
+  std::unique_ptr<platform::FileSystem> otherNode = platform::NewSystemFileSystem();
 };
 
 TEST_F(EventLogBesideAnotherNode, EntryWaitsUntilTheOtherNodeLetsGo) {
@@ -203,7 +208,7 @@ TEST_F(EventLogBesideAnotherNode, EntryWaitsUntilTheOtherNodeLetsGo) {
   fake.clock.onTick.push_back([this, &onDiskWhileHeld](std::int64_t now) {
     if (now != 20) return;
     onDiskWhileHeld = fake.ReadFile("KULVA.ERR");
-    otherNode.Unlock("KULVA.ERR.LCK");
+    otherNode->Unlock("KULVA.ERR.LCK");
   });
   LogEvent("after the other node");
   EXPECT_EQ(onDiskWhileHeld, "");
@@ -211,7 +216,7 @@ TEST_F(EventLogBesideAnotherNode, EntryWaitsUntilTheOtherNodeLetsGo) {
   EXPECT_NE(fake.ReadFile("KULVA.ERR").find("after the other node\r\n"), std::string::npos);
   EXPECT_EQ(fake.standardError.text, "");
   // Held by this run now, then let go: the other node can take it at once.
-  EXPECT_EQ(otherNode.TryLock("KULVA.ERR.LCK"), platform::LockResult::kTaken);
+  EXPECT_EQ(otherNode->TryLock("KULVA.ERR.LCK"), platform::LockResult::kTaken);
 }
 
 TEST_F(EventLogBesideAnotherNode, AStuckHolderIsWaitedForThreeSecondsOnceThenNoMore) {
@@ -234,7 +239,7 @@ TEST_F(EventLogBesideAnotherNode, TheLogIsNotCutWithoutItsLock) {
   EXPECT_EQ(TRIM("KULVA.ERR", 4096), 0);
   EXPECT_EQ(fake.clock.totalTicks, 55);
   EXPECT_EQ(fake.ReadFile("KULVA.ERR"), log);
-  otherNode.Unlock("KULVA.ERR.LCK");
+  otherNode->Unlock("KULVA.ERR.LCK");
   EXPECT_EQ(TRIM("KULVA.ERR", 4096), 1);
 }
 

@@ -1,0 +1,324 @@
+// COM ports over the Windows communications API. Port n is \\.\COMn. The receive and transmit
+// queues live here, as they did in the interrupt-driven library of the PC; every call, and Pump
+// whenever a wait wakes, moves bytes between the queues and the driver: reads take only what the
+// driver holds (the read time-outs make them return at once), writes hand on only what keeps the
+// driver's own queue short (about two ticks of the line's speed). The driver's share counts as
+// waiting, so a drained queue means the bytes have left and a held line (CTS low) fills the
+// queue to 255 and keeps it there. Carrier detect and the modem status are the driver's, whose
+// bits are the UART's own; its line errors become the error word's bits.
+//
+// A port handle the host opened and handed over (DOOR32 comm type 1) keeps the speed and flow
+// control the host set; its time-outs are the door's while it serves it, and it is given back
+// with its time-outs as found, never closed, its modem lines never lowered.
+//
+// A sleeping door is woken by the ticks alone here: a line of this layer gives no handle to wait
+// on, so a wait ends at the next tick (no busy waiting, a key within a tick).
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/transmit_queue.h"
+#include "platform/windows/services.h"
+
+namespace kx::platform {
+namespace {
+
+constexpr int kBadBaud = 14;
+constexpr int kBadParity = 24;
+constexpr int kBadDataBits = 34;
+constexpr int kBadStopBits = 44;
+
+constexpr int kDriverQueueFloor = 16;
+
+// About two ticks of the line at its speed (ten bits a character, 18.2 ticks a second).
+int DriverQueueLimit(int baud) {
+  return std::max(kDriverQueueFloor, baud / 91);
+}
+
+// Reads return at once with what the driver holds; a write that a held line stops gives up after
+// a tick, with what it wrote.
+COMMTIMEOUTS DoorTimeouts() {
+  COMMTIMEOUTS t{};
+  t.ReadIntervalTimeout = MAXDWORD;
+  t.ReadTotalTimeoutMultiplier = 0;
+  t.ReadTotalTimeoutConstant = 0;
+  t.WriteTotalTimeoutMultiplier = 0;
+  t.WriteTotalTimeoutConstant = 55;
+  return t;
+}
+
+std::uint16_t ErrorBitsOf(DWORD errors) {
+  std::uint16_t bits = 0;
+  if (errors & CE_RXOVER) bits |= kErrRxOverflow;
+  if (errors & CE_OVERRUN) bits |= kErrOverrun;
+  if (errors & CE_RXPARITY) bits |= kErrParity;
+  if (errors & CE_FRAME) bits |= kErrFraming;
+  if (errors & CE_BREAK) bits |= kErrBreak;
+  return bits;
+}
+
+WindowsSerialLibrary* servingLibrary = nullptr;  // the library whose lines a way out gives back
+
+}  // namespace
+
+struct WindowsSerialLibrary::Line {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool handedOver = false;
+  bool gone = false;  // the driver no longer answers: the device went away
+  COMMTIMEOUTS foundTimeouts{};
+  std::deque<unsigned char> rx;
+  std::deque<unsigned char> tx;
+  std::size_t rxCapacity = 0;
+  std::size_t txCapacity = 0;
+  std::uint16_t errors = 0;
+  int baud = 38400;
+  int driverHeld = 0;
+  int linesAtClose = 0;
+  bool setBit7 = false;
+};
+
+WindowsSerialLibrary::WindowsSerialLibrary() {
+  servingLibrary = this;
+}
+
+WindowsSerialLibrary::~WindowsSerialLibrary() {
+  if (servingLibrary == this) servingLibrary = nullptr;
+}
+
+void GiveBackWindowsSerialLines() {
+  if (servingLibrary) servingLibrary->GiveBackAll();
+}
+
+WindowsSerialLibrary::Line* WindowsSerialLibrary::Find(int port) {
+  if (port < 1 || port > kMaxPorts) return nullptr;
+  return lines_[static_cast<std::size_t>(port - 1)].get();
+}
+
+int WindowsSerialLibrary::Open(int port, int rxSize, int txSize) {
+  if (port < 1 || port > kMaxPorts) {
+    std::snprintf(failure_, sizeof failure_, "no port %d", port);
+    return kSerialNoSuchPort;
+  }
+  if (Find(port)) return kSerialAlreadyOpen;
+  char path[32];
+  std::snprintf(path, sizeof path, "\\\\.\\COM%d", port);
+  HANDLE handle =
+      CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    std::snprintf(failure_, sizeof failure_, "%s: error %lu", path, GetLastError());
+    return kSerialNoSuchPort;
+  }
+  return StartLine(port, handle, false, rxSize, txSize);
+}
+
+int WindowsSerialLibrary::Adopt(int port, int descriptor, int rxSize, int txSize) {
+  if (port < 1 || port > kMaxPorts) {
+    std::snprintf(failure_, sizeof failure_, "no port %d", port);
+    return kSerialNoSuchPort;
+  }
+  if (Find(port)) return kSerialAlreadyOpen;
+  return StartLine(port, HandleOfNumber(descriptor), true, rxSize, txSize);
+}
+
+int WindowsSerialLibrary::StartLine(int port, HANDLE handle, bool handedOver, int rxSize,
+                                    int txSize) {
+  auto line = std::make_unique<Line>();
+  line->handle = handle;
+  line->handedOver = handedOver;
+  DCB state{};
+  state.DCBlength = sizeof state;
+  COMMTIMEOUTS door = DoorTimeouts();
+  if (!GetCommState(handle, &state) || !GetCommTimeouts(handle, &line->foundTimeouts) ||
+      !SetCommTimeouts(handle, &door)) {
+    std::snprintf(failure_, sizeof failure_, "port handle %d: error %lu", NumberOfHandle(handle),
+                  GetLastError());
+    if (!handedOver) CloseHandle(handle);
+    return kSerialNoSuchPort;
+  }
+  line->baud = static_cast<int>(state.BaudRate);
+  line->rxCapacity = static_cast<std::size_t>(std::max(rxSize, 1));
+  line->txCapacity = static_cast<std::size_t>(std::max(txSize - 1, 1));
+  lines_[static_cast<std::size_t>(port - 1)] = std::move(line);
+  return kSerialOk;
+}
+
+void WindowsSerialLibrary::PumpLine(Line& line) {
+  if (line.gone) return;
+  DWORD errors = 0;
+  COMSTAT status{};
+  if (!ClearCommError(line.handle, &errors, &status)) {
+    line.gone = true;  // a device pulled out, a port the host closed: the line dropped
+    line.errors |= kErrBreak;
+    line.tx.clear();
+    return;
+  }
+  line.errors |= ErrorBitsOf(errors);
+  std::size_t room = line.rxCapacity - std::min(line.rxCapacity, line.rx.size());
+  DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, status.cbInQue));
+  if (want > 0) {
+    unsigned char bytes[256];
+    DWORD got = 0;
+    want = std::min<DWORD>(want, sizeof bytes);
+    if (ReadFile(line.handle, bytes, want, &got, nullptr))
+      line.rx.insert(line.rx.end(), bytes, bytes + got);
+  }
+  int driverRoom = DriverQueueLimit(line.baud) - static_cast<int>(status.cbOutQue);
+  int hand = std::min(driverRoom, static_cast<int>(line.tx.size()));
+  line.driverHeld = static_cast<int>(status.cbOutQue);
+  if (hand > 0) {
+    unsigned char bytes[512];
+    hand = std::min(hand, static_cast<int>(sizeof bytes));
+    std::copy_n(line.tx.begin(), hand, bytes);
+    if (line.setBit7)
+      for (int i = 0; i < hand; ++i) bytes[i] |= 0x80;
+    DWORD put = 0;
+    if (WriteFile(line.handle, bytes, static_cast<DWORD>(hand), &put, nullptr) || put > 0) {
+      line.tx.erase(line.tx.begin(), line.tx.begin() + put);
+      line.driverHeld += static_cast<int>(put);
+    }
+  }
+}
+
+int WindowsSerialLibrary::SetLine(int port, const SerialLineParams& params) {
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  PumpLine(*line);
+  if (params.baud <= 0) return kBadBaud;
+  if (params.parity < 0 || params.parity > 2) return kBadParity;
+  if (params.dataBits < 5 || params.dataBits > 8) return kBadDataBits;
+  if (params.stopBits != 1 && params.stopBits != 2) return kBadStopBits;
+  DCB state{};
+  state.DCBlength = sizeof state;
+  if (!GetCommState(line->handle, &state)) return kSerialNoSuchPort;
+  state.BaudRate = static_cast<DWORD>(params.baud);
+  state.fBinary = TRUE;
+  state.ByteSize = static_cast<BYTE>(params.dataBits);
+  static constexpr BYTE kParities[] = {NOPARITY, ODDPARITY, EVENPARITY};
+  state.Parity = kParities[params.parity];
+  state.fParity = params.parity != 0;
+  state.StopBits = params.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+  state.fOutX = params.obeyXonXoff != 0;
+  state.fInX = params.sendXonXoff != 0;
+  state.fOutxCtsFlow = params.ctsFlow != 0;
+  state.fRtsControl = params.ctsFlow ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+  state.fDtrControl = DTR_CONTROL_ENABLE;
+  if (!SetCommState(line->handle, &state)) return kBadBaud;  // a speed the port has not
+  line->baud = params.baud;
+  line->setBit7 = params.setBit7 != 0;
+  return kSerialOk;
+}
+
+int WindowsSerialLibrary::PurgeIn(int port) {
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  line->rx.clear();
+  PurgeComm(line->handle, PURGE_RXCLEAR);
+  PumpLine(*line);
+  return kSerialOk;
+}
+
+int WindowsSerialLibrary::PurgeOut(int port) {
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  line->tx.clear();
+  PurgeComm(line->handle, PURGE_TXCLEAR);
+  line->driverHeld = 0;
+  return kSerialOk;
+}
+
+int WindowsSerialLibrary::OutQueued(int port, int& count) {
+  count = 0;
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  PumpLine(*line);
+  count = TransmitWaiting(static_cast<int>(line->tx.size()), line->driverHeld,
+                          static_cast<int>(line->txCapacity));
+  return kSerialOk;
+}
+
+int WindowsSerialLibrary::Send(int port, int length, const char* text, int& sent) {
+  sent = 0;
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  PumpLine(*line);
+  int room = TransmitRoom(static_cast<int>(line->tx.size()), line->driverHeld,
+                          static_cast<int>(line->txCapacity));
+  int take = line->gone ? 0 : std::max(0, std::min(length, room));
+  line->tx.insert(line->tx.end(), text, text + take);
+  PumpLine(*line);
+  sent = take;
+  return take < length ? kSerialQueueFull : kSerialOk;
+}
+
+int WindowsSerialLibrary::ReadChar(int port, unsigned char& ch, int& waiting,
+                                   std::uint16_t& errors) {
+  ch = 0;
+  waiting = 0;
+  errors = 0;
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  PumpLine(*line);
+  errors = line->errors;
+  line->errors = line->gone ? kErrBreak : 0;
+  if (line->rx.empty()) return kSerialNoChar;
+  ch = line->rx.front();
+  line->rx.pop_front();
+  waiting = static_cast<int>(line->rx.size());
+  return kSerialOk;
+}
+
+int WindowsSerialLibrary::InQueued(int port, int& count, std::uint16_t& errors) {
+  count = 0;
+  errors = 0;
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  PumpLine(*line);
+  count = static_cast<int>(line->rx.size());
+  errors = line->errors;
+  return kSerialOk;
+}
+
+int WindowsSerialLibrary::UartStatus(int port) {
+  Line* line = Find(port);
+  if (!line) return 0;
+  PumpLine(*line);
+  DWORD modem = 0;
+  if (line->gone || !GetCommModemStatus(line->handle, &modem)) modem = 0;
+  bool empty = line->tx.empty() && line->driverHeld == 0;
+  int status = empty ? kLineHoldingEmpty | kLineTransmitterEmpty : 0;
+  // MS_CTS_ON, MS_DSR_ON, MS_RING_ON and MS_RLSD_ON are the UART's own modem status bits.
+  return status * 256 + static_cast<int>(modem & 0xF0);
+}
+
+int WindowsSerialLibrary::SetOption(int port, int option, int value) {
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  PumpLine(*line);
+  if (option == kOptionLinesAtClose) line->linesAtClose = value & 3;
+  return kSerialOk;
+}
+
+int WindowsSerialLibrary::Close(int port) {
+  Line* line = Find(port);
+  if (!line) return kSerialNotOpen;
+  SetCommTimeouts(line->handle, &line->foundTimeouts);
+  if (!line->handedOver) {
+    // A port the door opened drops the lines it is not asked to keep up; the host's keeps its.
+    if (!(line->linesAtClose & 1)) EscapeCommFunction(line->handle, CLRDTR);
+    if (!(line->linesAtClose & 2)) EscapeCommFunction(line->handle, CLRRTS);
+    CloseHandle(line->handle);
+  }
+  lines_[static_cast<std::size_t>(port - 1)].reset();
+  return kSerialOk;
+}
+
+void WindowsSerialLibrary::Pump() {
+  for (auto& line : lines_)
+    if (line) PumpLine(*line);
+}
+
+void WindowsSerialLibrary::GiveBackAll() {
+  for (auto& line : lines_)
+    if (line && line->handedOver) SetCommTimeouts(line->handle, &line->foundTimeouts);
+}
+
+}  // namespace kx::platform

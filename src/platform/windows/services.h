@@ -1,0 +1,144 @@
+// The Windows services behind the platform table: the performance counter as the tick count,
+// the console's keys and screen, COM ports and the process's console control events. A wait
+// watches handles: on Windows the descriptor of a WaitWatch is a handle that
+// WaitForMultipleObjects can wait on.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace kx::platform {
+
+// A handle as the platform's interfaces carry it (Windows keeps handle values within 32 bits, so
+// that 32-bit and 64-bit programs can share them), and back.
+inline int NumberOfHandle(HANDLE handle) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}
+inline HANDLE HandleOfNumber(int number) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(number));
+}
+
+class WindowsClock : public Clock {
+ public:
+  std::uint32_t BiosTicks() override;
+  void SleepOneTick() override;
+  Wake SleepUntilTickOr(const SleepWatch& watch) override;
+  std::int64_t CalendarSeconds() override;
+  CivilDate Today() override;
+  CivilTime TimeOfDayNow() override;
+};
+
+class WindowsConsole : public Console {
+ public:
+  explicit WindowsConsole(bool utf8) : utf8_(utf8) {}
+  ~WindowsConsole() override { Flush(); }
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
+  void Write(const char* bytes, std::size_t length) override;
+  void Gather(const char* bytes, std::size_t length) override;
+  void Flush() override;
+  WaitWatch KeyWatch() override;
+  bool KeyWaiting() override;
+  int ReadKey() override;
+  bool ReadLine(char* line, std::size_t size) override;
+  bool Lost() override;
+  bool OutputIsTerminal() override;
+  bool ScanCodeNext() override { return scanCodeNext_; }
+
+ private:
+  static constexpr int kNoKey = -2;
+  // An extended key in the queue of keys read ahead: this flag and its scan code.
+  static constexpr int kExtendedFlag = 0x100;
+  // Takes what input has come without waiting into keys_; with `wait`, waits until a key or the
+  // end of input comes.
+  void TakeInput(bool wait);
+  bool TakeConsoleEvents(bool wait);
+  // The next key or extended key, kNoKey when none waits (and `wait` is false), kEndOfInput.
+  int NextEntry(bool wait);
+  int NextKey(bool wait);
+
+  static constexpr std::size_t kGatherSize = 4096;
+  char gathered_[kGatherSize];
+  std::size_t gatheredLength_ = 0;
+
+  bool utf8_;
+  bool lost_ = false;
+  std::deque<int> keys_;
+  bool skipLineFeed_ = false;
+  bool scanCodeNext_ = false;
+  int outputIsTerminal_ = -1;
+};
+
+class WindowsSerialLibrary : public SerialLibrary {
+ public:
+  int Open(int port, int rxSize, int txSize) override;
+  // A COM port handle the host opened (DOOR32 comm type 1): served as found, given back so.
+  int Adopt(int port, int descriptor, int rxSize, int txSize) override;
+  int SetLine(int port, const SerialLineParams& params) override;
+  int PurgeIn(int port) override;
+  int PurgeOut(int port) override;
+  int OutQueued(int port, int& count) override;
+  int Send(int port, int length, const char* text, int& sent) override;
+  int ReadChar(int port, unsigned char& ch, int& waiting, std::uint16_t& errors) override;
+  int InQueued(int port, int& count, std::uint16_t& errors) override;
+  int UartStatus(int port) override;
+  int SetOption(int port, int option, int value) override;
+  int Close(int port) override;
+  void Pump() override;
+  const char* LastFailure() override { return failure_; }
+
+  WindowsSerialLibrary();
+  ~WindowsSerialLibrary() override;
+  WindowsSerialLibrary(const WindowsSerialLibrary&) = delete;
+  WindowsSerialLibrary& operator=(const WindowsSerialLibrary&) = delete;
+
+  static constexpr int kMaxPorts = 64;
+
+  // Gives every open line back as it is to be left; for the ends of the process that close
+  // nothing.
+  void GiveBackAll();
+
+ private:
+  struct Line;
+  Line* Find(int port);
+  int StartLine(int port, HANDLE handle, bool handedOver, int rxSize, int txSize);
+  void PumpLine(Line& line);
+
+  std::array<std::unique_ptr<Line>, kMaxPorts> lines_;
+  char failure_[96] = "";
+};
+
+class WindowsProcess : public Process {
+ public:
+  void InstallBreakHandler() override;
+  void HandConsoleToCaller() override;
+  void HandBreakToHost() override;
+  [[noreturn]] void Exit(int status) override;
+  bool HangupSeen() override;
+  bool EndRequested() override;
+};
+
+// Set when the console was closed (a hang-up) or the host asked the door to end; a wait that
+// watches it ends at once. Manual-reset: it stays set.
+HANDLE RunEndingEvent();
+bool ConsoleClosed();
+bool EndAsked();
+
+// The console's modes found at the start, the game's keys mode, and the modes put back on
+// every way out.
+void StartConsoleModes(bool utf8);
+void TakeBreakKeysAsKeysOnConsole();
+void RestoreConsoleModes();
+// True when standard input is a console (not a pipe or a file the host gave).
+bool InputIsConsole();
+
+// Gives back every serial line the services serve (see windows_serial.cpp).
+void GiveBackWindowsSerialLines();
+
+}  // namespace kx::platform

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The Windows build's checks, run on Linux: kultivax.exe and its unit tests cross-built with
+# mingw-w64 (warnings as errors), the tests run under wine, the sysops' zip made and its files
+# checked, the nightly event ("/REPORT /UPDATE") run under wine in the zip's own game folder, and
+# a local run played at wine's console and one whose keys come on a pipe.
+# Usage: tests/windows/check.sh <build folder> [toolchain file]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build-windows}
+toolchain=${2:-cmake/mingw-w64-x86_64.cmake}
+jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$((jobs > 6 ? 6 : jobs))
+export WINEDEBUG=-all
+# wine keeps its prefix (its C: drive and registry) in a folder of its own for this run.
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX
+scratch=$(mktemp -d)
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX" "$scratch"' EXIT
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKX_WERROR=ON
+cmake --build "$build" -j"$jobs"
+ctest --test-dir "$build" --output-on-failure --no-tests=error
+
+(cd "$build" && cpack -G ZIP)
+zip=$(ls "$build"/kultivax-*-win*.zip)
+top=$(basename "$zip" .zip)
+files=$(python3 -m zipfile -l "$zip" | awk 'NR > 1 && $1 !~ /\/$/ {print $1}' | sort)
+expected="$top/README.txt
+$top/game/CALLINFO.BBS
+$top/game/KULVA.CFG
+$top/game/KULVA.HLP
+$top/game/ORVANDE.BYE
+$top/kultivax.exe"
+if [ "$files" != "$expected" ]; then
+  echo "the zip holds other files than expected:"
+  echo "$files"
+  exit 1
+fi
+python3 -m zipfile -e "$zip" "$scratch"
+# The program needs no DLL but the system's own.
+dlls=$(objdump -p "$scratch/$top/kultivax.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
+for dll in $dlls; do
+  case "$dll" in
+    kernel32.dll | msvcrt.dll | ws2_32.dll | user32.dll | advapi32.dll) ;;
+    *) echo "kultivax.exe needs $dll, which is not part of Windows"; exit 1 ;;
+  esac
+done
+(cd "$scratch/$top/game" && wine ../kultivax.exe /REPORT /UPDATE >/dev/null && wine ../kultivax.exe /REPORT >/dev/null)
+for name in KULVA.DAT KULVARPT.BBS KULVARPT.SCR KULVA.ERR; do
+  test -s "$scratch/$top/game/$name" || { echo "the nightly event under wine wrote no $name"; exit 1; }
+done
+
+# A whole local run under wine's console, driven from a pseudo-terminal, in a fresh copy of the
+# zip's game folder.
+cp -r "$scratch/$top/game" "$scratch/local"
+python3 tests/windows/local_run.py "$scratch/$top/kultivax.exe" "$scratch/local"
+
+# The same play with the keys on a pipe, as a host hands a door its caller on standard input.
+cp -r "$scratch/$top/game" "$scratch/piped"
+(cd "$scratch/piped" && { printf ' d5\r10\rQyQy '; sleep 5; } | wine ../"$top"/kultivax.exe /SYSOP >screen.out)
+grep -aq "your screen to:" "$scratch/piped/screen.out" ||
+  { echo "the piped run under wine did not reach its farewell"; exit 1; }
+python3 - "$scratch/piped/KULVA.DAT" <<'PYTHON'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+if len(data) != 4100 or struct.unpack_from("<h", data, 20 + (5 * 41 + 10) * 4 + 2)[0] != 0:
+    raise SystemExit("the piped run under wine did not save its deposit")
+PYTHON
