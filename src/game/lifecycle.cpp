@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/state.h"
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "session/config.h"
 #include "terminal/output.h"
@@ -63,16 +64,12 @@ int UsedSlots() {
   return count > kSlots ? kSlots : count;
 }
 
-char LowerAscii(char ch) {
-  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
 // Compares a stored name with a caller's name without regard to case. Only as much of the
 // caller's name counts as a slot can hold, so an over-long name still finds the slot it was
 // given.
 bool SameName(const char* stored, const char* name) {
   for (int i = 0; i < kNameSize - 1; i++) {
-    if (LowerAscii(stored[i]) != LowerAscii(name[i])) return false;
+    if (platform::LowerAscii(stored[i]) != platform::LowerAscii(name[i])) return false;
     if (stored[i] == '\0') return true;
   }
   return stored[kNameSize - 1] == '\0';

@@ -1,8 +1,8 @@
 // The CALLINFO.BBS reader: the seven lines of the BBS's description of the caller that the door
 // uses, out of the first 29. A line that is missing or holds nothing usable leaves its field at
 // the value it had; nothing read from the file can overrun a field.
-#include <strings.h>
 
+#include "platform/ascii_case.h"
 #include "session/config.h"
 #include "session/drop_formats.h"
 #include "session/drop_lines.h"
@@ -31,7 +31,7 @@ bool ReadSpeedIndexLine(platform::TextFile& file, CallerInfo& caller) {
 bool ReadColorLine(platform::TextFile& file, CallerInfo& caller) {
   char word[kColorWordLength + 1] = "COLOR";
   if (!ReadLineAsWord(file, word, sizeof word)) return false;
-  caller.ansi = strcasecmp(word, "COLOR") == 0;
+  caller.ansi = platform::SameIgnoringCase(word, "COLOR");
   return true;
 }
 
@@ -40,7 +40,7 @@ bool ReadColorLine(platform::TextFile& file, CallerInfo& caller) {
 bool ReadLineKindLine(platform::TextFile& file, CallerInfo& caller) {
   char word[8] = "LOCAL";
   if (!ReadLineAsWord(file, word, kLineWordLength + 1)) return false;
-  caller.remote = strcasecmp(word, "REMOTE") == 0;
+  caller.remote = platform::SameIgnoringCase(word, "REMOTE");
   caller.lineKind = caller.remote ? LineKind::kSerialDevice : LineKind::kConsole;
   return true;
 }

@@ -1,9 +1,9 @@
 // The DOOR.SYS reader: the 52-line file of many BBS packages (and its older 31-line form), of
 // whose first 36 lines the door uses eight. Its caller is on the serial port of line 1.
-#include <strings.h>
 
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "session/drop_formats.h"
 #include "session/drop_lines.h"
 #include "session/line_reader.h"
@@ -20,7 +20,7 @@ constexpr std::int16_t kScreenRows = 24;
 bool ReadGraphicsLine(platform::TextFile& file, CallerInfo& caller) {
   char word[8] = "GR";
   if (!ReadLineAsWord(file, word, sizeof word)) return false;
-  caller.ansi = strcasecmp(word, "GR") == 0;
+  caller.ansi = platform::SameIgnoringCase(word, "GR");
   return true;
 }
 

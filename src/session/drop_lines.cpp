@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "session/config.h"
 #include "session/line_reader.h"
 
@@ -24,10 +25,6 @@ const char* Trimmed(const char* text, std::size_t& length) {
   length = std::strlen(text);
   while (length > 0 && text[length - 1] == ' ') --length;
   return text;
-}
-
-char Lower(char ch) {
-  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
 
 }  // namespace
@@ -68,7 +65,7 @@ bool NamesAlike(const char* first, const char* last) {
   last = Trimmed(last, lastLength);
   if (firstLength != lastLength) return false;
   for (std::size_t i = 0; i < firstLength; ++i)
-    if (Lower(first[i]) != Lower(last[i])) return false;
+    if (platform::LowerAscii(first[i]) != platform::LowerAscii(last[i])) return false;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/state.h"
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "session/run.h"
 #include "terminal/output.h"
@@ -18,8 +19,7 @@ namespace {
 std::uint64_t NameKey(const char* name) {
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (int i = 0; i < kNameSize - 1 && name[i] != '\0'; ++i) {
-    char ch = name[i];
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    char ch = platform::LowerAscii(name[i]);
     hash = (hash ^ static_cast<unsigned char>(ch)) * 0x100000001b3ull;
   }
   return hash;

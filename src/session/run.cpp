@@ -2,8 +2,6 @@
 // housekeeping, the player's turn and the closing, and the two ways every run ends.
 #include "session/run.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +10,7 @@
 #include "game/database.h"
 #include "game/lifecycle.h"
 #include "game/maintenance.h"
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "session/config.h"
 #include "session/dropfile.h"
@@ -61,12 +60,12 @@ constexpr char kDropSwitch[] = "/DROP:";
 constexpr std::size_t kDropSwitchLength = sizeof kDropSwitch - 1;
 
 bool IsSwitch(const char* argument, const char* name) {
-  return strcasecmp(argument, name) == 0;
+  return platform::SameIgnoringCase(argument, name);
 }
 
 // The path after "/DROP:" (in any case), or nullptr when `argument` is not that switch.
 const char* DropSwitchPath(const char* argument) {
-  if (strncasecmp(argument, kDropSwitch, kDropSwitchLength) != 0) return nullptr;
+  if (!platform::SameIgnoringCase(argument, kDropSwitch, kDropSwitchLength)) return nullptr;
   return argument + kDropSwitchLength;
 }
 
