@@ -427,11 +427,8 @@ void SessionEnd() {
 
 void SaveAndExit() {
   runState.ending = true;
-  if (runState.gameLoaded) {
-    // Every command is saved already; the last save writes the latest game, in a transaction.
-    if (!runState.holdsGame) BeginTransaction();
-    DBwrit();
-  }
+  // Every command is saved already; the last save writes the latest game, in a transaction.
+  if (runState.gameLoaded && (runState.holdsGame || BeginTransaction())) DBwrit();
   SessionEnd();
 }
 

@@ -11,6 +11,7 @@
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/run.h"
+#include "terminal/hangup.h"
 #include "timekeeping/event_log.h"
 
 namespace kx {
@@ -28,15 +29,28 @@ void FindCallerAgain() {
   DBsave();
 }
 
+// Waits for another node's transaction to end, a step at a time; false when the run is ending
+// and the host has dropped the line.
+bool TakeGame() {
+  for (;;) {
+    platform::LockResult lock = platform::Sys().files->WaitLock(kGameLockFile);
+    if (lock == platform::LockResult::kTaken) return true;
+    if (lock == platform::LockResult::kFailed) EndWithoutLock();
+    CheckHostHangup();
+    if (HostDroppedLine()) return false;
+  }
+}
+
 }  // namespace
 
-void BeginTransaction() {
+bool BeginTransaction() {
   if (!runState.holdsGame) {
-    if (!platform::Sys().files->WaitLock(kGameLockFile)) EndWithoutLock();
+    if (!TakeGame()) return false;
     runState.holdsGame = true;
   }
   DBrefresh();
   if (CallerLeftHisSlot()) FindCallerAgain();
+  return true;
 }
 
 void EndTransaction(bool changed) {
