@@ -30,15 +30,19 @@ void FindCallerAgain() {
 }
 
 // Waits for another node's transaction to end, a step at a time; false when the run is ending
-// and the host has dropped the line.
+// and the host has dropped the line. What the caller's line gathered (the echo of his last key)
+// leaves before the wait, as it does before any other.
 bool TakeGame() {
-  for (;;) {
-    platform::LockResult lock = platform::Sys().files->WaitLock(kGameLockFile);
-    if (lock == platform::LockResult::kTaken) return true;
-    if (lock == platform::LockResult::kFailed) EndWithoutLock();
+  platform::Platform& sys = platform::Sys();
+  platform::LockResult lock = sys.files->TryLock(kGameLockFile);
+  if (lock == platform::LockResult::kBusy) sys.serial->Pump();
+  while (lock == platform::LockResult::kBusy) {
     CheckHostHangup();
     if (HostDroppedLine()) return false;
+    lock = sys.files->WaitLock(kGameLockFile);
   }
+  if (lock == platform::LockResult::kFailed) EndWithoutLock();
+  return true;
 }
 
 }  // namespace

@@ -232,6 +232,8 @@ TEST(DoorEnds, HostEndsARunWaitingForTheGameAnotherNodeHolds) {
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   ASSERT_TRUE(door.Send("10\r"));
+  // His keys' echo reaches him while the door waits, as before any other wait.
+  EXPECT_TRUE(door.ReadUntil("10\r\n", 500)) << door.Output();
   EXPECT_FALSE(door.ReadUntil("Enter option? (CDFHMQRSVW!?) ", 500)) << door.Output();
 
   ::kill(door.Pid(), SIGTERM);

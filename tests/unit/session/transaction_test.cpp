@@ -191,6 +191,19 @@ TEST_F(Transactions, CommandWaitingForTheGameEndsOnTheHostsEndRequestWithNothing
   EXPECT_NE(fake.ReadFile("KULVA.ERR").find("[INPT] Dropped carrier! [0:0/0]"), std::string::npos);
 }
 
+// What the caller's line gathered (the echo of his last keys) leaves before the wait, not after.
+TEST_F(Transactions, LineSendsWhatItGatheredBeforeTheWaitForTheGame) {
+  OtherNodeHoldsTheGame other;
+  int pumpsBeforeTheEnd = -1;
+  fake.clock.onTick.push_back([this, &pumpsBeforeTheEnd](std::int64_t ticks) {
+    if (ticks != 3) return;
+    pumpsBeforeTheEnd = fake.serial.pumps;
+    fake.process.endRequested = true;
+  });
+  EXPECT_THROW(RunTransaction([] { return true; }), ProcessExit);
+  EXPECT_GE(pumpsBeforeTheEnd, 1);
+}
+
 // A run already ending (its output timed out, say) waits for the game to save, and gives that up
 // when the caller's console hangs up: every command it finished is in the game already.
 TEST_F(Transactions, EndingRunWaitingForTheGameToSaveEndsOnAHangUp) {
