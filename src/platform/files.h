@@ -67,8 +67,10 @@ class FileSystem {
   // is held until it is let go or the process ends, however it ends, so a crashed process never
   // keeps one. Tries once and never waits.
   virtual LockResult TryLock(const char* path) = 0;
-  // Waits until the lock is taken; false when the lock file cannot be had.
-  virtual bool WaitLock(const char* path) = 0;
+  // One step of a longer wait for the lock: takes it as soon as it is let go, but waits about a
+  // tick at most, and less when a hang-up or an end request comes. kBusy: another process still
+  // holds it, and the one who waits looks at what the host asked before he waits on.
+  virtual LockResult WaitLock(const char* path) = 0;
   virtual void Unlock(const char* path) = 0;
 
   // Marks in one shared file, one for each key: a process holds a mark until it ends, however it

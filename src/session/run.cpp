@@ -192,10 +192,12 @@ void WriteReports() {
 // The day's turn. The game is saved before its bulletins are written, so a save that fails ends
 // the run with the bulletins still showing the game as it is stored.
 void MaintainNow() {
+  runState.turnUnderWay = true;
   game.header.lastMaintDate = DateStampNow();
   game.header.lastMaintTime = TimeStampNow();
   DailyMaintenance();
   for (PlayerRecord& player : game.players) player.playsLeft = doorConfig.playsPerDay;
+  runState.turnUnderWay = false;
   DBwrit();
   WriteReports();
 }
@@ -426,11 +428,10 @@ void SessionEnd() {
 
 void SaveAndExit() {
   runState.ending = true;
-  if (runState.gameLoaded) {
-    // Every command is saved already; the last save writes the latest game, in a transaction.
-    if (!runState.holdsGame) BeginTransaction();
-    DBwrit();
-  }
+  // Every command is saved already; the last save writes the latest game, in a transaction.
+  // A game half turned is never saved.
+  bool whole = runState.gameLoaded && !runState.turnUnderWay;
+  if (whole && (runState.holdsGame || BeginTransaction())) DBwrit();
   SessionEnd();
 }
 

@@ -20,15 +20,18 @@ struct RunState {
   // "/STDIO": the caller at the console is a caller's line, not the BBS machine's keyboard: his
   // keys time out as a remote caller's do and his allowance ends the run while he is idle.
   bool callerOnStdio;
-  bool holdsGame;      // a transaction holds the game (KULVA.LCK) now
+  bool holdsGame;  // a transaction holds the game (KULVA.LCK) now
+  // The daily turn is being taken in memory, its texts shown as it goes: a run that ends in the
+  // middle of it saves nothing, and the next run takes the whole turn.
+  bool turnUnderWay;
   bool withoutCaller;  // a "/REPORT" run: no caller, no line, and no one reading its screen
   long invalidKeys;    // the caller's keys FilterKey has refused in this run
 };
 
 extern RunState runState;
 
-// Writes the game database, then ends the run like SessionEnd. Before the game has been loaded
-// it saves nothing.
+// Writes the game database, then ends the run like SessionEnd. Before the game has been loaded,
+// and in the middle of the daily turn, it saves nothing.
 [[noreturn]] void SaveAndExit();
 // Releases the caller's line, shows "Exiting" and ends the process with status 0.
 [[noreturn]] void SessionEnd();

@@ -11,6 +11,7 @@
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/run.h"
+#include "terminal/hangup.h"
 #include "timekeeping/event_log.h"
 
 namespace kx {
@@ -28,15 +29,32 @@ void FindCallerAgain() {
   DBsave();
 }
 
+// Waits for another node's transaction to end, a step at a time; false when the run is ending
+// and the host has dropped the line. What the caller's line gathered (the echo of his last key)
+// leaves before the wait, as it does before any other.
+bool TakeGame() {
+  platform::Platform& sys = platform::Sys();
+  platform::LockResult lock = sys.files->TryLock(kGameLockFile);
+  if (lock == platform::LockResult::kBusy) sys.serial->Pump();
+  while (lock == platform::LockResult::kBusy) {
+    CheckHostHangup();
+    if (HostDroppedLine()) return false;
+    lock = sys.files->WaitLock(kGameLockFile);
+  }
+  if (lock == platform::LockResult::kFailed) EndWithoutLock();
+  return true;
+}
+
 }  // namespace
 
-void BeginTransaction() {
+bool BeginTransaction() {
   if (!runState.holdsGame) {
-    if (!platform::Sys().files->WaitLock(kGameLockFile)) EndWithoutLock();
+    if (!TakeGame()) return false;
     runState.holdsGame = true;
   }
   DBrefresh();
   if (CallerLeftHisSlot()) FindCallerAgain();
+  return true;
 }
 
 void EndTransaction(bool changed) {

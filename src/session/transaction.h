@@ -8,8 +8,10 @@ namespace kx {
 // Takes the game (KULVA.LCK), waiting for another node's transaction to end, and reads KULVA.DAT
 // again when another run has saved it since. When the game no longer holds the caller at his
 // slot (another run started a new game), he is found or admitted again and that is saved. A lock
-// file that cannot be had ends the run.
-void BeginTransaction();
+// file that cannot be had ends the run. The wait for another node is where the host's hang-up or
+// end request is noticed: a run ends there as a lost carrier, and a run that is ending already
+// gives the game up (false): every command it finished is saved.
+bool BeginTransaction();
 // Saves the game with the crash-safe save when `changed`, then lets it go.
 void EndTransaction(bool changed);
 
@@ -18,7 +20,7 @@ void EndTransaction(bool changed);
 // it refused it (nothing is written). Returns what `apply` returned.
 template <typename Apply>
 bool RunTransaction(Apply apply) {
-  BeginTransaction();
+  if (!BeginTransaction()) return false;
   bool changed = apply();
   EndTransaction(changed);
   return changed;

@@ -48,7 +48,7 @@ class NoFiles : public platform::FileSystem {
   bool SyncDirectory(const char*) override { return false; }
   const char* LastFailure() override { return "no files"; }
   platform::LockResult TryLock(const char*) override { return platform::LockResult::kFailed; }
-  bool WaitLock(const char*) override { return false; }
+  platform::LockResult WaitLock(const char*) override { return platform::LockResult::kFailed; }
   void Unlock(const char*) override {}
   bool HoldMark(const char*, std::uint64_t) override { return false; }
   bool MarkHeldElsewhere(const char*, std::uint64_t) override { return false; }

@@ -51,17 +51,23 @@ double MillisecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }
 
-// The files of the machine, with the longest wait for a lock noted.
+// The files of the machine, with the longest wait for the game's lock noted: from the first step
+// of a wait to the step that took the lock.
 class TimedFiles : public platform::LinuxFileSystem {
  public:
-  bool WaitLock(const char* path) override {
-    auto start = SteadyClock::now();
-    bool taken = LinuxFileSystem::WaitLock(path);
-    if (std::strcmp(path, kGameLockFile) == 0)
-      longestWaitMs = std::max(longestWaitMs, MillisecondsSince(start));
-    return taken;
+  platform::LockResult WaitLock(const char* path) override {
+    if (!waiting_) waitStart_ = SteadyClock::now();
+    platform::LockResult result = LinuxFileSystem::WaitLock(path);
+    waiting_ = result == platform::LockResult::kBusy;
+    if (!waiting_ && std::strcmp(path, kGameLockFile) == 0)
+      longestWaitMs = std::max(longestWaitMs, MillisecondsSince(waitStart_));
+    return result;
   }
   double longestWaitMs = 0;
+
+ private:
+  bool waiting_ = false;
+  SteadyClock::time_point waitStart_;
 };
 
 platform::LinuxClock clockService;

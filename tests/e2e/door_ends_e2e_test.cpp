@@ -1,6 +1,6 @@
 // The real program ending when the host says so, whatever holds it up: a caller who has stopped
 // reading while screens are on their way to him, and another process holding the event log's
-// lock.
+// lock or the game's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -211,6 +211,39 @@ TEST_F(LogLockHeld, AHolderThatKeepsItHoldsTheCallerAFewSecondsAtMost) {
   EXPECT_EQ(door.WaitExit(1000), 0);
   EXPECT_EQ(door.Output().find(kLockComplaint), door.Output().rfind(kLockComplaint));
   EXPECT_NE(Log().find("\r\n[INPT] Dropped carrier! [0:0/0]\r\n"), std::string::npos) << Log();
+}
+
+// Another node's command holds the game (KULVA.LCK) and does not let go, its caller's output
+// stalled, while this caller's deposit waits for it: the host ends the run, and it ends at once,
+// as a lost carrier, with nothing of the deposit written.
+TEST(DoorEnds, HostEndsARunWaitingForTheGameAnotherNodeHolds) {
+  TempGameDirectory game;
+  WriteGame(game);
+  PtySession door;
+  ASSERT_TRUE(door.Start(KX_BINARY, {}, game.Path()));
+  ASSERT_TRUE(door.ReadUntil("key to continue...", kWait)) << door.Output();
+  ASSERT_TRUE(door.Send(" "));
+  ASSERT_TRUE(door.ReadUntil("Enter option? (CDFHMQRSVW!?) ", kWait)) << door.Output();
+  ASSERT_TRUE(door.Send("d"));
+  ASSERT_TRUE(door.ReadUntil("Enter ROW? (0..14) ", kWait)) << door.Output();
+  ASSERT_TRUE(door.Send("2\r"));
+  ASSERT_TRUE(door.ReadUntil("Enter COLUMN? (0..40) ", kWait)) << door.Output();
+  int lock = ::open((game.Path() + "/KULVA.LCK").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  ASSERT_TRUE(door.Send("10\r"));
+  // His keys' echo reaches him while the door waits, as before any other wait.
+  EXPECT_TRUE(door.ReadUntil("10\r\n", 500)) << door.Output();
+  EXPECT_FALSE(door.ReadUntil("Enter option? (CDFHMQRSVW!?) ", 500)) << door.Output();
+
+  ::kill(door.Pid(), SIGTERM);
+  EXPECT_EQ(door.WaitExit(1000), 0) << "the door still waits for the game";
+  ::close(lock);
+  std::string log = game.Read("KULVA.ERR");
+  EXPECT_NE(log.find("\r\n[INPT] Dropped carrier! [0:0/0]\r\n"), std::string::npos) << log;
+  std::string saved = game.Read("KULVA.DAT");
+  ASSERT_EQ(saved.size(), 4100u);
+  EXPECT_EQ(Word(saved, 20 + (2 * 41 + 10) * 4 + 2), -1);  // no germ at row 2, column 10
 }
 
 }  // namespace

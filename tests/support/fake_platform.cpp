@@ -337,8 +337,10 @@ platform::LockResult FailingFileSystem::TryLock(const char* path) {
   return real_->TryLock(path);
 }
 
-bool FailingFileSystem::WaitLock(const char* path) {
-  return real_->WaitLock(path);
+platform::LockResult FailingFileSystem::WaitLock(const char* path) {
+  platform::LockResult result = real_->TryLock(path);
+  if (result == platform::LockResult::kBusy) platform::Sys().clock->SleepOneTick();
+  return result;
 }
 
 void FailingFileSystem::Unlock(const char* path) {

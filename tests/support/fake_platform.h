@@ -208,7 +208,8 @@ class FailingFileSystem : public platform::FileSystem {
   bool SyncDirectory(const char* path) override;
   const char* LastFailure() override;
   platform::LockResult TryLock(const char* path) override;
-  bool WaitLock(const char* path) override;
+  // Tries the lock; while another holds it, the step sleeps a tick of the fake clock.
+  platform::LockResult WaitLock(const char* path) override;
   void Unlock(const char* path) override;
   bool HoldMark(const char* path, std::uint64_t key) override;
   bool MarkHeldElsewhere(const char* path, std::uint64_t key) override;

@@ -6,11 +6,15 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/linux/signals.h"
 
 namespace kx::platform {
 
@@ -215,10 +219,46 @@ LockResult LinuxFileSystem::TryLock(const char* path) {
   return LockResult::kFailed;
 }
 
-bool LinuxFileSystem::WaitLock(const char* path) {
+namespace {
+
+constexpr suseconds_t kLockStepMicroseconds = 54925;  // a tick
+
+// The timer's signal only interrupts the step's flock: its handler does nothing and is installed
+// without SA_RESTART. The hang-up and the end request interrupt it in the same way.
+void OnLockStepOver(int) {}
+
+void ArmLockStepTimer(suseconds_t microseconds) {
+  itimerval timer{};
+  timer.it_value.tv_usec = microseconds;
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+}  // namespace
+
+// A blocking flock bounded by a one-shot timer, so the lock passes the moment it is let go and a
+// signal that came just before the flock began is heeded a tick later at the latest.
+LockResult LinuxFileSystem::WaitLock(const char* path) {
   int fd = LockFile(path, true);
-  if (fd < 0) return false;
-  return Flock(fd, LOCK_EX) || Failed();
+  if (fd < 0) return LockResult::kFailed;
+  if (Flock(fd, LOCK_EX | LOCK_NB)) return LockResult::kTaken;
+  if (errno != EWOULDBLOCK) {
+    Failed();
+    return LockResult::kFailed;
+  }
+  if (HangupSignalled() || EndSignalled()) return LockResult::kBusy;
+  struct sigaction action {};
+  action.sa_handler = OnLockStepOver;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGALRM, &action, nullptr);
+  ArmLockStepTimer(kLockStepMicroseconds);
+  int result = ::flock(fd, LOCK_EX);
+  int error = errno;
+  ArmLockStepTimer(0);
+  if (result == 0) return LockResult::kTaken;
+  if (error == EINTR) return LockResult::kBusy;
+  errno = error;
+  Failed();
+  return LockResult::kFailed;
 }
 
 void LinuxFileSystem::Unlock(const char* path) {

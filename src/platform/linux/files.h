@@ -31,7 +31,7 @@ class LinuxFileSystem : public FileSystem {
   const char* LastFailure() override;
 
   LockResult TryLock(const char* path) override;
-  bool WaitLock(const char* path) override;
+  LockResult WaitLock(const char* path) override;
   void Unlock(const char* path) override;
   bool HoldMark(const char* path, std::uint64_t key) override;
   bool MarkHeldElsewhere(const char* path, std::uint64_t key) override;

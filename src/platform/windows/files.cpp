@@ -15,6 +15,8 @@
 namespace kx::platform {
 namespace {
 
+constexpr DWORD kLockStepMilliseconds = 55;  // a tick
+
 HANDLE HandleOf(int handle) {
   return HandleOfNumber(handle);
 }
@@ -221,9 +223,9 @@ WindowsFileSystem::OpenLockFile* WindowsFileSystem::LockFile(const char* path, b
 }
 
 // Locks the lock file's first byte; waits for it unless `wait` is false.
-bool WindowsFileSystem::LockByte(OpenLockFile& file, bool wait) {
+bool WindowsFileSystem::LockByte(OpenLockFile& file) {
   if (file.held) return true;
-  DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
   OVERLAPPED at{};
   file.held = LockFileEx(HandleOf(file.handle), flags, 0, 1, 0, &at) != 0;
   return file.held;
@@ -232,17 +234,20 @@ bool WindowsFileSystem::LockByte(OpenLockFile& file, bool wait) {
 LockResult WindowsFileSystem::TryLock(const char* path) {
   OpenLockFile* file = LockFile(path, true);
   if (!file) return LockResult::kFailed;
-  if (LockByte(*file, false)) return LockResult::kTaken;
+  if (LockByte(*file)) return LockResult::kTaken;
   DWORD error = GetLastError();
   if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockResult::kBusy;
   FailedWith(error);
   return LockResult::kFailed;
 }
 
-bool WindowsFileSystem::WaitLock(const char* path) {
-  OpenLockFile* file = LockFile(path, true);
-  if (!file) return false;
-  return LockByte(*file, true) || Failed();
+// LockFileEx takes no time limit, so one step is a look, a tick's sleep and one more look: the
+// one who waits heeds what the host asked between the steps, and no step spins.
+LockResult WindowsFileSystem::WaitLock(const char* path) {
+  LockResult first = TryLock(path);
+  if (first != LockResult::kBusy) return first;
+  Sleep(kLockStepMilliseconds);
+  return TryLock(path);
 }
 
 void WindowsFileSystem::Unlock(const char* path) {

@@ -34,7 +34,7 @@ class WindowsFileSystem : public FileSystem {
   const char* LastFailure() override;
 
   LockResult TryLock(const char* path) override;
-  bool WaitLock(const char* path) override;
+  LockResult WaitLock(const char* path) override;
   void Unlock(const char* path) override;
   bool HoldMark(const char* path, std::uint64_t key) override;
   bool MarkHeldElsewhere(const char* path, std::uint64_t key) override;
@@ -52,7 +52,7 @@ class WindowsFileSystem : public FileSystem {
   // A lock file, opened once and kept open for the rest of the process: closing it would let go
   // of its lock. Null when it cannot be opened.
   OpenLockFile* LockFile(const char* path, bool create);
-  bool LockByte(OpenLockFile& file, bool wait);
+  bool LockByte(OpenLockFile& file);
 
   unsigned long lastError_ = 0;
   char failure_[160] = "";

@@ -37,8 +37,9 @@ TEST_F(WindowsFiles, ALockIsHeldAgainstAnotherTableUntilLetGo) {
   files.Unlock("KULVA.LCK");
   EXPECT_EQ(otherNode.TryLock("KULVA.LCK"), LockResult::kTaken);
   EXPECT_EQ(files.TryLock("KULVA.LCK"), LockResult::kBusy);
+  EXPECT_EQ(files.WaitLock("KULVA.LCK"), LockResult::kBusy);  // one step, a tick at most
   otherNode.Unlock("KULVA.LCK");
-  EXPECT_TRUE(files.WaitLock("KULVA.LCK"));
+  EXPECT_EQ(files.WaitLock("KULVA.LCK"), LockResult::kTaken);
 }
 
 TEST_F(WindowsFiles, AMarkIsSeenByAnotherTableAndNotByItsOwn) {

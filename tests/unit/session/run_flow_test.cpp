@@ -146,6 +146,22 @@ TEST_F(RunFlow, MaintenanceRunsWhenTheDayOfTheMonthChanges) {
   EXPECT_EQ(state.header.lastMaintDate.month, 3);
 }
 
+// The host ends the run in the middle of the daily turn (its germs reaped, not yet grown): the
+// half-taken turn is never saved, so the game stays as stored and the next run takes the turn.
+TEST_F(RunFlow, RunEndedInTheMiddleOfTheDailyTurnLeavesTheGameAsStored) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  const std::string before = fake.ReadFile("KULVA.DAT");
+  fake.clock.today = platform::CivilDate{1991, 3, 8};
+  fake.console.onWrite = [this](const std::string& output) {
+    if (output.find("The Grim Reaper comes") != std::string::npos) fake.process.endRequested = true;
+  };
+  EXPECT_EQ(Run({}, kQuickDay), 0);
+  EXPECT_TRUE(Logged("[INPT] Dropped carrier! [0:0/0]"));
+  EXPECT_EQ(Stored().header.turn, 0);
+  EXPECT_TRUE(fake.ReadFile("KULVA.DAT") == before);
+  EXPECT_FALSE(fake.FileExists("KULVA.NEW"));
+}
+
 TEST_F(RunFlow, UpdateMaintainsAgainAndRefillsEveryPlay) {
   Configure(Settings{.playsPerDay = 2});
   ASSERT_EQ(Run({}, kQuickDay), 0);

@@ -5,13 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "game/database.h"
 #include "game/state.h"
+#include "platform/platform.h"
 #include "session/dropfile.h"
+#include "session/game_lock.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 #include "support/game_files.h"
@@ -139,6 +146,72 @@ TEST_F(Transactions, CallerWhoseGameAnotherNodeReplacedPlaysOnInTheNewGame) {
   EXPECT_STREQ(stored.players[1].name, "Bob");
   EXPECT_EQ(stored.board[2][2].owner, 1);
   EXPECT_EQ(currentPlayer, 1);
+}
+
+// Another node's transaction holds the game, stuck (its caller's output stalled), until the test
+// ends or, at the latest, two seconds on, so that a wait deaf to the end still comes to an end.
+class OtherNodeHoldsTheGame {
+ public:
+  OtherNodeHoldsTheGame() {
+    EXPECT_EQ(files_->TryLock(kGameLockFile), platform::LockResult::kTaken);
+    thread_ = std::thread([this, letGo = letGo_.get_future()] {
+      letGo.wait_for(std::chrono::seconds(2));
+      released = true;
+      files_->Unlock(kGameLockFile);
+    });
+  }
+  ~OtherNodeHoldsTheGame() {
+    letGo_.set_value();
+    thread_.join();
+  }
+  OtherNodeHoldsTheGame(const OtherNodeHoldsTheGame&) = delete;
+  OtherNodeHoldsTheGame& operator=(const OtherNodeHoldsTheGame&) = delete;
+
+  std::atomic<bool> released = false;
+
+ private:
+  std::unique_ptr<platform::FileSystem> files_ = platform::NewSystemFileSystem();
+  std::promise<void> letGo_;
+  std::thread thread_;
+};
+
+// The host's end request, or the hang-up of the caller's console, three ticks into the wait.
+void EndsThreeTicksIn(FakePlatform& fake, bool FakeProcess::*signal) {
+  fake.clock.onTick.push_back([&fake, signal](std::int64_t ticks) {
+    if (ticks == 3) fake.process.*signal = true;
+  });
+}
+
+TEST_F(Transactions, CommandWaitingForTheGameEndsOnTheHostsEndRequestWithNothingApplied) {
+  OtherNodeHoldsTheGame other;
+  EndsThreeTicksIn(fake, &FakeProcess::endRequested);
+  bool applied = false;
+  EXPECT_THROW(RunTransaction([&] { return applied = true; }), ProcessExit);
+  EXPECT_FALSE(other.released);  // it ended while the other node still held the game
+  EXPECT_FALSE(applied);
+  EXPECT_NE(fake.ReadFile("KULVA.ERR").find("[INPT] Dropped carrier! [0:0/0]"), std::string::npos);
+}
+
+// What the caller's line gathered (the echo of his last keys) leaves before the wait, not after.
+TEST_F(Transactions, LineSendsWhatItGatheredBeforeTheWaitForTheGame) {
+  OtherNodeHoldsTheGame other;
+  int pumpsBeforeTheEnd = -1;
+  fake.clock.onTick.push_back([this, &pumpsBeforeTheEnd](std::int64_t ticks) {
+    if (ticks != 3) return;
+    pumpsBeforeTheEnd = fake.serial.pumps;
+    fake.process.endRequested = true;
+  });
+  EXPECT_THROW(RunTransaction([] { return true; }), ProcessExit);
+  EXPECT_GE(pumpsBeforeTheEnd, 1);
+}
+
+// A run already ending (its output timed out, say) waits for the game to save, and gives that up
+// when the caller's console hangs up: every command it finished is in the game already.
+TEST_F(Transactions, EndingRunWaitingForTheGameToSaveEndsOnAHangUp) {
+  OtherNodeHoldsTheGame other;
+  EndsThreeTicksIn(fake, &FakeProcess::hangup);
+  EXPECT_THROW(SaveAndExit(), ProcessExit);
+  EXPECT_FALSE(other.released);
 }
 
 }  // namespace
