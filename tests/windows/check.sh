@@ -57,12 +57,15 @@ python3 tests/windows/local_run.py "$scratch/$top/kultivax.exe" "$scratch/local"
 
 # The same play with the keys on a pipe, as a host hands a door its caller on standard input.
 cp -r "$scratch/$top/game" "$scratch/piped"
-(cd "$scratch/piped" && { printf ' d5\r10\rQyQy '; sleep 5; } | wine ../"$top"/kultivax.exe /SYSOP >screen.out)
+# The deposit goes on the game's first free square: its walls were drawn at random.
+read -r row col < <(python3 -c 'import sys; sys.path.insert(0, "tests/windows"); import local_run; print(*local_run.free_square(sys.argv[1]))' "$scratch/piped")
+(cd "$scratch/piped" && { printf ' d%d\r%d\rQyQy ' "$row" "$col"; sleep 5; } | wine ../"$top"/kultivax.exe /SYSOP >screen.out)
 grep -aq "your screen to:" "$scratch/piped/screen.out" ||
   { echo "the piped run under wine did not reach its farewell"; exit 1; }
-python3 - "$scratch/piped/KULVA.DAT" <<'PYTHON'
+python3 - "$scratch/piped/KULVA.DAT" "$row" "$col" <<'PYTHON'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
-if len(data) != 4100 or struct.unpack_from("<h", data, 20 + (5 * 41 + 10) * 4 + 2)[0] != 0:
+row, col = int(sys.argv[2]), int(sys.argv[3])
+if len(data) != 4100 or struct.unpack_from("<h", data, 20 + (row * 41 + col) * 4 + 2)[0] != 0:
     raise SystemExit("the piped run under wine did not save its deposit")
 PYTHON

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A whole local run of kultivax.exe under wine's console, driven from a pseudo-terminal: the
 title, a deposit, the map, quit, and the game saved. Usage: local_run.py <kultivax.exe> <game dir>
-(a fresh copy of the example game directory; the run plays in it)."""
+(a copy of a game directory whose game is made already; the run plays in it)."""
 import os
 import pty
 import select
@@ -11,10 +11,26 @@ import sys
 import time
 
 WAIT = 60  # seconds; reached only when something is broken (wine's first start is slow)
+BOARD_AT = 20  # the first square in KULVA.DAT: 15 rows of 41 squares, a flags and an owner word
+CELL_WALL = 0x04
+
+
+def free_square(game):
+    """The first square of the stored game that is no wall and has no owner: the game's walls are
+    drawn at random when it is made, so a fixed square may be a wall."""
+    with open(os.path.join(game, "KULVA.DAT"), "rb") as f:
+        data = f.read()
+    for row in range(15):
+        for col in range(41):
+            flags, owner = struct.unpack_from("<Hh", data, BOARD_AT + (row * 41 + col) * 4)
+            if not flags & CELL_WALL and owner == -1:
+                return row, col
+    raise SystemExit("the stored game has no free square")
 
 
 def main():
     program, game = os.path.abspath(sys.argv[1]), sys.argv[2]
+    row, col = free_square(game)
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(game)
@@ -43,8 +59,8 @@ def main():
     try:
         answer("key to continue...", " ")  # the title
         answer("Enter option? (CDFHMQRSVW!?) ", "d")
-        answer("Enter ROW? (0..14) ", "5\r")
-        answer("Enter COLUMN? (0..40) ", "10\r")
+        answer("Enter ROW? (0..14) ", "%d\r" % row)
+        answer("Enter COLUMN? (0..40) ", "%d\r" % col)
         answer("Enter option? (CDFHMQRSVW!?) ", "Q")
         answer("Return to BBS? (Yes,[No]) ", "y")
         answer("key to continue...", " ")  # the farewell; the sysop's menu comes back once more
@@ -77,9 +93,9 @@ def main():
         data = f.read()
     if len(data) != 4100:
         raise SystemExit("KULVA.DAT holds %d bytes" % len(data))
-    owner = struct.unpack_from("<h", data, 20 + (5 * 41 + 10) * 4 + 2)[0]
+    owner = struct.unpack_from("<h", data, BOARD_AT + (row * 41 + col) * 4 + 2)[0]
     if owner != 0:
-        raise SystemExit("row 5, column 10 is not the sysop's germ (owner %d)" % owner)
+        raise SystemExit("row %d, column %d is not the sysop's germ (owner %d)" % (row, col, owner))
     print("a local run under wine's console: title, deposit, map, quit, game saved")
 
 
