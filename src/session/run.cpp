@@ -202,6 +202,9 @@ void MaintainNow() {
   WriteReports();
 }
 
+// The new game is stored at once, without a word on the status screen: its winner is in the
+// bulletins now, and a run that ends before its next save (in the day's turn that follows, say)
+// must not leave the old game to be recycled, and its winner added, a second time.
 void RecycleGame(int leader) {
   if (leader != kNoPlayer) {
     WinRpt(0, leader);
@@ -209,6 +212,7 @@ void RecycleGame(int leader) {
   }
   LogEvent("Game Recycled!");
   NewGame();
+  DBsave();
 }
 
 void RecycleFinishedGame(const Switches& switches) {

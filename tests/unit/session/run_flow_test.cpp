@@ -238,6 +238,32 @@ TEST_F(RunFlow, GamePastItsTurnLimitIsRecycledWithItsLeader) {
   EXPECT_TRUE(fake.FileExists("KULVAWIN.SCR"));
 }
 
+// A run that recycles a finished game and is then ended in the middle of the turn it was told to
+// take ("/UPDATE") keeps the new game: its winner is in the bulletin once, and the next run
+// neither recycles it again nor adds him a second time.
+TEST_F(RunFlow, RecycledGameIsKeptWhenTheRunEndsDuringTheTurnThatFollows) {
+  Configure(Settings{.maxTurns = 30});
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  GameState state = Stored();
+  state.header.turn = 31;
+  Store(state);
+  fake.console.onWrite = [this](const std::string& output) {
+    if (output.find("The Grim Reaper comes") != std::string::npos) fake.process.endRequested = true;
+  };
+  EXPECT_EQ(Run({"/UPDATE"}, kQuickDay), 0);
+  fake.console.onWrite = nullptr;
+  fake.process.endRequested = false;
+  EXPECT_TRUE(Logged("[INPT] Dropped carrier! [0:0/0]"));
+  EXPECT_EQ(Stored().header.gameNumber, 2);
+  EXPECT_EQ(Stored().header.turn, 0);  // the turn itself is left for the next run
+  const std::string winners = fake.ReadFile("KULVAWIN.BBS");
+  ASSERT_NE(winners.find("Smith"), std::string::npos);
+  ASSERT_EQ(Run({"/UPDATE"}, kQuickDay), 0);
+  EXPECT_EQ(Stored().header.gameNumber, 2);
+  EXPECT_EQ(Stored().header.turn, 1);
+  EXPECT_EQ(fake.ReadFile("KULVAWIN.BBS"), winners);
+}
+
 // The limit is passed only by a turn after the configured last one.
 TEST_F(RunFlow, GameIsRecycledOnlyOnceItsTurnIsPastTheLimit) {
   struct Case {
