@@ -1,13 +1,11 @@
-// The local terminal: the game's bytes written to standard output (or shown as UTF-8), at once
-// or gathered until the door next waits, keys read one at a time from standard input, lines
-// edited and echoed here as DOS's console did, and a lost terminal reported as end of input.
+// The local terminal under the shared console (platform/editing_console): the game's bytes
+// written to standard output, keys read one at a time from standard input (a cursor or function
+// key's escape sequence as an extended key), and a lost terminal reported as end of input.
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
-#include "platform/cp437.h"
 #include "platform/linux/services.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
@@ -15,9 +13,6 @@
 
 namespace kx::platform {
 namespace {
-
-constexpr int kBackspace = 0x08;
-constexpr int kDelete = 0x7F;
 
 bool RunEnding() {
   return HangupSignalled() || EndSignalled();
@@ -56,34 +51,12 @@ void WriteAll(const char* bytes, std::size_t length) {
 
 }  // namespace
 
-void LinuxConsole::Write(const char* bytes, std::size_t length) {
-  // The whole text goes out in one write when it fits, so a screen is not torn apart.
-  Gather(bytes, length);
-  Flush();
+void LinuxConsole::WriteOut(const char* bytes, std::size_t length) {
+  WriteAll(bytes, length);
 }
 
-void LinuxConsole::Gather(const char* bytes, std::size_t length) {
-  if (!utf8_) {
-    if (gatheredLength_ + length > kGatherSize) Flush();
-    if (length >= kGatherSize) {
-      WriteAll(bytes, length);  // too large to gather: it leaves as it is, after the rest
-      return;
-    }
-    std::copy_n(bytes, length, gathered_ + gatheredLength_);
-    gatheredLength_ += length;
-    return;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    if (gatheredLength_ + 3 > kGatherSize) Flush();
-    gatheredLength_ +=
-        Cp437ToUtf8(static_cast<unsigned char>(bytes[i]), gathered_ + gatheredLength_);
-  }
-}
-
-void LinuxConsole::Flush() {
-  std::size_t length = gatheredLength_;
-  gatheredLength_ = 0;
-  if (length > 0) WriteAll(gathered_, length);
+bool LinuxConsole::LinesEditedByTerminal() {
+  return TerminalEditsLines();
 }
 
 WaitWatch LinuxConsole::KeyWatch() {
@@ -169,71 +142,6 @@ int LinuxConsole::NextEntry(bool wait) {
     int entry = ExtendedKey();
     if (entry != kNoByte) return entry;
   }
-}
-
-int LinuxConsole::NextKey(bool wait) {
-  bool scanCode = scanCodeNext_;
-  scanCodeNext_ = false;
-  int entry = NextEntry(wait);
-  if (!scanCode && entry >= 0 && (entry & kExtendedFlag)) {
-    keys_.push_front(entry & 0xFF);  // the scan code comes with the next read
-    scanCodeNext_ = true;
-    return 0;
-  }
-  return entry;
-}
-
-bool LinuxConsole::KeyWaiting() {
-  if (!keys_.empty()) return true;
-  // A readable input may be at its end, which is no key, or hold the sequence of a key the
-  // game has no use for: read it to be sure, and keep the key for the next read.
-  int entry = NextEntry(false);
-  if (entry < 0) return false;
-  keys_.push_front(entry);
-  return true;
-}
-
-int LinuxConsole::ReadKey() {
-  int key = NextKey(true);
-  return key < 0 ? kEndOfInput : key;
-}
-
-bool LinuxConsole::ReadLine(char* line, std::size_t size) {
-  if (size == 0) return false;
-  // A scan code whose 0 was read as a key is no part of the line.
-  if (scanCodeNext_ && !keys_.empty()) keys_.pop_front();
-  scanCodeNext_ = false;
-  // A terminal that could not be made raw has edited and echoed the line itself.
-  const bool edited = TerminalEditsLines();
-  std::size_t count = 0;
-  bool any = false;
-  for (;;) {
-    int entry = NextEntry(true);
-    if (entry < 0) break;
-    any = true;
-    if (entry & kExtendedFlag) continue;  // a cursor or function key has no place in a line
-    if (entry == '\r' || entry == '\n') {
-      skipLineFeed_ = entry == '\r';  // the LF of a CR LF is the same line end
-      if (!edited) Write("\n\r", 2);
-      break;
-    }
-    if (!edited && (entry == kBackspace || entry == kDelete)) {
-      if (count > 0) {
-        --count;
-        Write("\b \b", 3);
-      }
-      continue;
-    }
-    if (count + 1 >= size) continue;  // past the buffer: neither kept nor echoed
-    line[count++] = static_cast<char>(entry);
-    // A control key is kept but not shown: sent back as it is, it would act on the terminal.
-    if (!edited && entry >= 0x20) {
-      const char echo = static_cast<char>(entry);
-      Write(&echo, 1);
-    }
-  }
-  line[count] = '\0';
-  return any;
 }
 
 bool LinuxConsole::Lost() {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <memory>
 
+#include "platform/editing_console.h"
 #include "platform/platform.h"
 
 namespace kx::platform {
@@ -20,22 +20,20 @@ class LinuxClock : public Clock {
   CivilTime TimeOfDayNow() override;
 };
 
-class LinuxConsole : public Console {
+class LinuxConsole : public EditingConsole {
  public:
-  explicit LinuxConsole(bool utf8) : utf8_(utf8) {}
+  explicit LinuxConsole(bool utf8) : EditingConsole(utf8) {}
   ~LinuxConsole() override { Flush(); }
-  LinuxConsole(const LinuxConsole&) = delete;
-  LinuxConsole& operator=(const LinuxConsole&) = delete;
-  void Write(const char* bytes, std::size_t length) override;
-  void Gather(const char* bytes, std::size_t length) override;
-  void Flush() override;
   WaitWatch KeyWatch() override;
-  bool KeyWaiting() override;
-  int ReadKey() override;
-  bool ReadLine(char* line, std::size_t size) override;
   bool Lost() override;
   bool OutputIsTerminal() override;
-  bool ScanCodeNext() override { return scanCodeNext_; }
+
+ protected:
+  void WriteOut(const char* bytes, std::size_t length) override;
+  // On a raw terminal a cursor or function key's escape sequence is an extended key.
+  int NextEntry(bool wait) override;
+  // A terminal that could not be made raw has edited and echoed the line itself.
+  bool LinesEditedByTerminal() override;
 
  private:
   static constexpr int kNoByte = -2;
@@ -45,28 +43,12 @@ class LinuxConsole : public Console {
   static constexpr int kSequenceGapMs = 30;
   // One byte of input, waiting at most timeoutMs (-1: until it comes); kNoByte when none came.
   int ReadByte(int timeoutMs);
-  // An extended key in the queue of keys read ahead: this flag and its scan code.
-  static constexpr int kExtendedFlag = 0x100;
-  // The next key or extended key, with the line feed of a CR LF line end already read left
-  // out; on a raw terminal a cursor or function key's escape sequence is an extended key.
-  int NextEntry(bool wait);
-  // The next key as the game reads it: an extended key is 0, then its scan code.
-  int NextKey(bool wait);
   // After ESC on a raw terminal: ESC itself, an extended key, or kNoByte for a key the game
   // has no use for.
   int ExtendedKey();
 
-  // Output gathered for one write: a screen leaves in a few writes, not one per text.
-  static constexpr std::size_t kGatherSize = 4096;
-  char gathered_[kGatherSize];
-  std::size_t gatheredLength_ = 0;
-
-  bool utf8_;
   bool lost_ = false;
-  std::deque<int> keys_;  // keys read ahead: by KeyWaiting, or an extended key's scan code
-  int unread_ = kNoByte;  // the byte after an ESC that began no sequence
-  bool skipLineFeed_ = false;
-  bool scanCodeNext_ = false;  // keys_ opens with an extended key's scan code
+  int unread_ = kNoByte;       // the byte after an ESC that began no sequence
   int outputIsTerminal_ = -1;  // -1 until standard output is first asked about
 };
 

@@ -1,19 +1,15 @@
-// The local console: the game's bytes written to standard output (or shown as UTF-8), at once or
-// gathered until the door next waits; keys from the console's input events, an extended key
-// (a cursor or function key) as 0 and the scan code the console gives, as DOS delivered it; a
-// host's pipe or file on standard input read by a thread of its own, a byte a key; lines edited and
-// echoed here as DOS's console did; a closed console or the end of input reported as end of input.
+// The local console under the shared console (platform/editing_console): the game's bytes
+// written to standard output; keys from the console's input events, a cursor or function key as
+// an extended key with the scan code the console gives; a host's pipe or file on standard input
+// read by a thread of its own, a byte a key; a closed console or the end of input reported as
+// end of input.
 #include <algorithm>
 
-#include "platform/cp437.h"
 #include "platform/windows/services.h"
 #include "platform/windows/stream_input.h"
 
 namespace kx::platform {
 namespace {
-
-constexpr int kBackspace = 0x08;
-constexpr int kDelete = 0x7F;
 
 HANDLE Input() {
   return GetStdHandle(STD_INPUT_HANDLE);
@@ -51,33 +47,8 @@ bool IsModifierKey(WORD virtualKey) {
 
 }  // namespace
 
-void WindowsConsole::Write(const char* bytes, std::size_t length) {
-  Gather(bytes, length);
-  Flush();
-}
-
-void WindowsConsole::Gather(const char* bytes, std::size_t length) {
-  if (!utf8_) {
-    if (gatheredLength_ + length > kGatherSize) Flush();
-    if (length >= kGatherSize) {
-      WriteAll(bytes, length);
-      return;
-    }
-    std::copy_n(bytes, length, gathered_ + gatheredLength_);
-    gatheredLength_ += length;
-    return;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    if (gatheredLength_ + 3 > kGatherSize) Flush();
-    gatheredLength_ +=
-        Cp437ToUtf8(static_cast<unsigned char>(bytes[i]), gathered_ + gatheredLength_);
-  }
-}
-
-void WindowsConsole::Flush() {
-  std::size_t length = gatheredLength_;
-  gatheredLength_ = 0;
-  if (length > 0) WriteAll(gathered_, length);
+void WindowsConsole::WriteOut(const char* bytes, std::size_t length) {
+  WriteAll(bytes, length);
 }
 
 bool WindowsConsole::TakeConsoleEvents(bool wait) {
@@ -145,65 +116,6 @@ int WindowsConsole::NextEntry(bool wait) {
     skipLineFeed_ = false;
     if (!skip) return entry;
   }
-}
-
-int WindowsConsole::NextKey(bool wait) {
-  bool scanCode = scanCodeNext_;
-  scanCodeNext_ = false;
-  int entry = NextEntry(wait);
-  if (!scanCode && entry >= 0 && (entry & kExtendedFlag)) {
-    keys_.push_front(entry & 0xFF);  // the scan code comes with the next read
-    scanCodeNext_ = true;
-    return 0;
-  }
-  return entry;
-}
-
-bool WindowsConsole::KeyWaiting() {
-  if (!keys_.empty()) return true;
-  int entry = NextEntry(false);
-  if (entry < 0) return false;
-  keys_.push_front(entry);
-  return true;
-}
-
-int WindowsConsole::ReadKey() {
-  int key = NextKey(true);
-  return key < 0 ? kEndOfInput : key;
-}
-
-bool WindowsConsole::ReadLine(char* line, std::size_t size) {
-  if (size == 0) return false;
-  if (scanCodeNext_ && !keys_.empty()) keys_.pop_front();
-  scanCodeNext_ = false;
-  std::size_t count = 0;
-  bool any = false;
-  for (;;) {
-    int entry = NextEntry(true);
-    if (entry < 0) break;
-    any = true;
-    if (entry & kExtendedFlag) continue;
-    if (entry == '\r' || entry == '\n') {
-      skipLineFeed_ = entry == '\r';
-      Write("\n\r", 2);
-      break;
-    }
-    if (entry == kBackspace || entry == kDelete) {
-      if (count > 0) {
-        --count;
-        Write("\b \b", 3);
-      }
-      continue;
-    }
-    if (count + 1 >= size) continue;
-    line[count++] = static_cast<char>(entry);
-    if (entry >= 0x20) {
-      const char echo = static_cast<char>(entry);
-      Write(&echo, 1);
-    }
-  }
-  line[count] = '\0';
-  return any;
 }
 
 bool WindowsConsole::Lost() {

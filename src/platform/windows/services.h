@@ -8,9 +8,9 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 
+#include "platform/editing_console.h"
 #include "platform/platform.h"
 
 namespace kx::platform {
@@ -34,44 +34,26 @@ class WindowsClock : public Clock {
   CivilTime TimeOfDayNow() override;
 };
 
-class WindowsConsole : public Console {
+class WindowsConsole : public EditingConsole {
  public:
-  explicit WindowsConsole(bool utf8) : utf8_(utf8) {}
+  explicit WindowsConsole(bool utf8) : EditingConsole(utf8) {}
   ~WindowsConsole() override { Flush(); }
-  WindowsConsole(const WindowsConsole&) = delete;
-  WindowsConsole& operator=(const WindowsConsole&) = delete;
-  void Write(const char* bytes, std::size_t length) override;
-  void Gather(const char* bytes, std::size_t length) override;
-  void Flush() override;
   WaitWatch KeyWatch() override;
-  bool KeyWaiting() override;
-  int ReadKey() override;
-  bool ReadLine(char* line, std::size_t size) override;
   bool Lost() override;
   bool OutputIsTerminal() override;
-  bool ScanCodeNext() override { return scanCodeNext_; }
+
+ protected:
+  void WriteOut(const char* bytes, std::size_t length) override;
+  int NextEntry(bool wait) override;
 
  private:
   static constexpr int kNoKey = -2;
-  // An extended key in the queue of keys read ahead: this flag and its scan code.
-  static constexpr int kExtendedFlag = 0x100;
   // Takes what input has come without waiting into keys_; with `wait`, waits until a key or the
   // end of input comes.
   void TakeInput(bool wait);
   bool TakeConsoleEvents(bool wait);
-  // The next key or extended key, kNoKey when none waits (and `wait` is false), kEndOfInput.
-  int NextEntry(bool wait);
-  int NextKey(bool wait);
 
-  static constexpr std::size_t kGatherSize = 4096;
-  char gathered_[kGatherSize];
-  std::size_t gatheredLength_ = 0;
-
-  bool utf8_;
   bool lost_ = false;
-  std::deque<int> keys_;
-  bool skipLineFeed_ = false;
-  bool scanCodeNext_ = false;
   int outputIsTerminal_ = -1;
 };
 
