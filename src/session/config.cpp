@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/text_file.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/failure_line.h"
 #include "session/line_reader.h"
 #include "timekeeping/event_log.h"

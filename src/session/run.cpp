@@ -13,7 +13,7 @@
 #include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/help.h"

@@ -7,7 +7,7 @@
 #include "game/database.h"
 #include "game/lifecycle.h"
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/run.h"

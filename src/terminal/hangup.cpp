@@ -3,7 +3,7 @@
 #include "terminal/hangup.h"
 
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/failure_line.h"
 #include "session/run.h"
 #include "terminal/status_screen.h"

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/utf8_line.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"
 

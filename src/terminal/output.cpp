@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "terminal/hangup.h"
 #include "terminal/input.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/failure_line.h"
 #include "terminal/hangup.h"
 #include "timekeeping/event_log.h"

@@ -10,7 +10,7 @@
 #include "game/state.h"
 #include "platform/platform.h"
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "timekeeping/session_clock.h"
 

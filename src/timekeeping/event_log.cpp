@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "platform/text_file.h"
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/run.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/text_file.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "terminal/output.h"
 #include "terminal/status_screen.h"
 #include "timekeeping/event_log.h"

@@ -7,7 +7,7 @@
 
 #include "game/state.h"
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "terminal/output.h"
 #include "terminal/status_screen.h"
 #include "ui/screen_kit.h"

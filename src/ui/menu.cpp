@@ -9,7 +9,7 @@
 
 #include "game/state.h"
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/transaction.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

@@ -8,7 +8,7 @@
 
 #include "game/state.h"
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/players_online.h"
 #include "terminal/output.h"
 #include "terminal/status_screen.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"

@@ -8,7 +8,7 @@
 
 #include "game/state.h"
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"

@@ -20,7 +20,7 @@
 #include "game/state.h"
 #include "platform/platform.h"
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "terminal/serial.h"
 
 namespace kx::bench {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

@@ -23,7 +23,7 @@
 #include "bench_support.h"
 #include "modelled_link.h"
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "terminal/input.h"
 #include "ui/map.h"

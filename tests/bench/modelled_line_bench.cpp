@@ -19,7 +19,7 @@
 #include "platform/monotonic_ticks.h"
 #include "platform/platform.h"
 #include "platform/utf8_line.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "ui/map.h"
 #include "ui/title.h"

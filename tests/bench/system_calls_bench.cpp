@@ -15,7 +15,7 @@
 
 #include "bench_support.h"
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

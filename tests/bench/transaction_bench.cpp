@@ -31,7 +31,7 @@
 #include "platform/linux/standard_error.h"
 #include "platform/linux/telnet.h"
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/game_lock.h"
 #include "session/run.h"
 #include "session/transaction.h"

@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 
 using namespace kx::fuzzing;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/line_reader.h"
 
 namespace kx::fuzzing {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 
 namespace kx::testing {
 

@@ -1,7 +1,7 @@
 // The fake platform installs itself and the records start at their start-up values.
 #include <gtest/gtest.h>
 
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "support/fake_platform.h"
 
 namespace kx::testing {

@@ -12,7 +12,7 @@
 
 #include "game/state.h"
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "support/fake_platform.h"
 #include "timekeeping/event_log.h"
 

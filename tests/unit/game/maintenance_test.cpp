@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "support/fake_platform.h"
 #include "timekeeping/event_log.h"
 

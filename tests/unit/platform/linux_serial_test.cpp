@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/linux/services.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 #include "support/pty_session.h"

@@ -19,7 +19,7 @@
 #include "platform/linux/services.h"
 #include "platform/linux/telnet.h"
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "support/fake_platform.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 #include "support/game_files.h"

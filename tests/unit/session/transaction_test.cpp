@@ -17,7 +17,7 @@
 #include "game/database.h"
 #include "game/state.h"
 #include "platform/platform.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/game_lock.h"
 #include "session/run.h"
 #include "support/fake_platform.h"

@@ -17,7 +17,7 @@
 #endif
 #include "platform/platform.h"
 #include "platform/serial_library.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 #include "terminal/serial.h"

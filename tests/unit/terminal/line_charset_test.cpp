@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 #include "terminal/output.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 #include "terminal/serial.h"

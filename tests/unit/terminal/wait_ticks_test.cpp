@@ -3,7 +3,7 @@
 // sooner, and nothing that keeps waking a sleep turns a wait into a spin.
 #include <gtest/gtest.h>
 
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "support/fake_platform.h"
 #include "terminal/serial.h"
 

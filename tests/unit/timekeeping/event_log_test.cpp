@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 #include "session/config.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 

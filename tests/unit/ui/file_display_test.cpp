@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "support/fake_platform.h"
 
 namespace kx::testing {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 #include "support/fake_platform.h"
 #include "support/screen_grid.h"
 

@@ -1,5 +1,5 @@
 // Lines that several drop file formats share.
-#include "session/drop_lines.h"
+#include "session/drop/drop_lines.h"
 
 #include <cstdint>
 #include <cstring>

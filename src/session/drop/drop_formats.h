@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/text_file.h"
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 
 namespace kx {
 

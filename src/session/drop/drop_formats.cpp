@@ -1,6 +1,6 @@
 // The table from a drop file's name to its format and reader, and the marks by which the first
 // lines of a file under another name tell its format.
-#include "session/drop_formats.h"
+#include "session/drop/drop_formats.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The drop file: found under the name the configuration or the command line gives it (or that
 // name in lower or upper case), read by the reader its name calls for, and refused when it
 // names no caller.
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "platform/text_file.h"
 #include "session/config.h"
-#include "session/drop_formats.h"
+#include "session/drop/drop_formats.h"
 #include "session/failure_line.h"
 #include "session/line_reader.h"
 #include "timekeeping/event_log.h"

@@ -4,8 +4,8 @@
 
 #include "platform/ascii_case.h"
 #include "session/config.h"
-#include "session/drop_formats.h"
-#include "session/drop_lines.h"
+#include "session/drop/drop_formats.h"
+#include "session/drop/drop_lines.h"
 #include "session/line_reader.h"
 
 namespace kx {

@@ -1,7 +1,7 @@
 // The drop file reader: a table of drop files against the CallerInfo they give, how a forced
 // speed of the configuration meets the drop file's speed, the file that cannot be opened and
 // its log line, and files of junk that must not overrun a field.
-#include "session/dropfile.h"
+#include "session/drop/dropfile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "session/drop_formats.h"
-#include "session/drop_lines.h"
+#include "session/drop/drop_formats.h"
+#include "session/drop/drop_lines.h"
 #include "session/line_reader.h"
 
 namespace kx {

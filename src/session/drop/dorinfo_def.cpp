@@ -1,7 +1,7 @@
 // The DORINFO1.DEF reader: thirteen lines, of whose first twelve the door uses six. Its caller
 // is on the serial port of line 4, and his name is in two lines, first and last.
-#include "session/drop_formats.h"
-#include "session/drop_lines.h"
+#include "session/drop/drop_formats.h"
+#include "session/drop/drop_lines.h"
 #include "session/line_reader.h"
 
 namespace kx {

@@ -2,7 +2,7 @@
 // (lower-case names, LF line ends, short files, speeds outside the door's table, empty names),
 // the table from a file's name to its format, and the lookup of the name in lower and upper
 // case.
-#include "session/drop_formats.h"
+#include "session/drop/drop_formats.h"
 
 #include <gtest/gtest.h>
 
