@@ -26,6 +26,9 @@ struct RunState {
   bool turnUnderWay;
   bool withoutCaller;  // a "/REPORT" run: no caller, no line, and no one reading its screen
   long invalidKeys;    // the caller's keys FilterKey has refused in this run
+  // The tick in which the sysop's console was last looked at between waits, once it has been.
+  bool sysopConsoleLooked;
+  std::uint32_t sysopConsoleLookTick;
 };
 
 extern RunState runState;

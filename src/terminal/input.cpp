@@ -1,7 +1,7 @@
 // Terminal input: INPT reads the caller's keys (polling a remote caller's port every 2 ticks and
 // telling a key from line noise, a lost carrier and a silent caller), GetLine reads a line on
-// top of it, CheckSysopKey lets the sysop end a remote run with ESC, and FilterKey blanks the
-// control characters the game does not expect.
+// top of it, CheckSysopKey lets the sysop end a remote run with ESC (his console looked at once a
+// tick between waits), and FilterKey blanks the control characters the game does not expect.
 #include "terminal/input.h"
 
 #include <algorithm>
@@ -53,6 +53,29 @@ constexpr long kInvalidKeysLogged = 36;
   SaveAndExit();
 }
 
+// Notes the sysop's console as looked at in the present tick.
+void NoteSysopConsoleLooked() {
+  runState.sysopConsoleLooked = true;
+  runState.sysopConsoleLookTick = Sys().clock->BiosTicks();
+}
+
+// The sysop's ESC at the console, when it is the next key there: shown, logged and announced to
+// the caller. Another key of his is lost.
+bool SysopEscapeTaken() {
+  // Without his screen no sysop sits at the console, whose input may even be the caller's socket.
+  if (!StatusScreenShown()) return false;
+  platform::Console& console = *Sys().console;
+  // The console belongs to the sysop; when it is gone there is no key to take from it.
+  if (console.Lost() || !console.KeyWaiting()) return false;
+  if (console.ReadKey() != kEscape) return false;
+  ShowActivity(nullptr, kSysopTermination);
+  LogEvent(kSysopTermination);
+  SerialPurgeOut(callerInfo.portNumber);
+  AnsiReset();
+  OUTPT("\n\r\n\r SYSOP EMERGENCY TERMINATION \n\r\n\r");
+  return true;
+}
+
 // A local keyboard that has ended (the terminal closed, the input ran out, a hang-up came or the
 // host asked the door to end) takes the place of a dropped carrier: nothing more can come from
 // the caller.
@@ -82,8 +105,10 @@ unsigned char ReadRemoteKey() {
       waited = kPollStep;
     } else {
       const int left = std::max(kGiveUpTicks - waited, kPollStep);
-      waited += PollTicksOf(
-          TicksWaitedUnless(left, WaitEnds{.key = true, .consoleKey = SysopKeyHandler()}));
+      const ConsoleKeyHandler sysopKey = SysopKeyHandler();
+      waited += PollTicksOf(TicksWaitedUnless(left, WaitEnds{.key = true, .consoleKey = sysopKey}));
+      // The wait watched the console to its end, and took a key there as it came.
+      if (sysopKey) NoteSysopConsoleLooked();
     }
 
     unsigned char key = 0;
@@ -211,7 +236,7 @@ void GetRemoteLine(char* buffer, std::size_t size) {
 }  // namespace
 
 void TakeSysopKey() {
-  if (CheckSysopKey()) SaveAndExit();
+  if (SysopEscapeTaken()) SaveAndExit();
 }
 
 ConsoleKeyHandler SysopKeyHandler() {
@@ -246,18 +271,15 @@ unsigned char ReadWholeKey() {
 }
 
 bool CheckSysopKey() {
-  // Without his screen no sysop sits at the console, whose input may even be the caller's socket.
   if (!StatusScreenShown()) return false;
-  platform::Console& console = *Sys().console;
-  // The console belongs to the sysop; when it is gone there is no key to take from it.
-  if (console.Lost() || !console.KeyWaiting()) return false;
-  if (console.ReadKey() != kEscape) return false;
-  ShowActivity(nullptr, kSysopTermination);
-  LogEvent(kSysopTermination);
-  SerialPurgeOut(callerInfo.portNumber);
-  AnsiReset();
-  OUTPT("\n\r\n\r SYSOP EMERGENCY TERMINATION \n\r\n\r");
-  return true;
+  // Output asks here for every text it sends, hundreds of times in one map: the console is looked
+  // at in the first such call of each tick only, a system call a tick. A key typed later in the
+  // tick is taken at once by a wait that watches the console (TakeSysopKey), else in the next
+  // tick.
+  if (runState.sysopConsoleLooked && runState.sysopConsoleLookTick == Sys().clock->BiosTicks())
+    return false;
+  NoteSysopConsoleLooked();
+  return SysopEscapeTaken();
 }
 
 int FilterKey(unsigned char& key) {

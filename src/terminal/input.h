@@ -19,9 +19,11 @@ unsigned char ReadWholeKey();
 // neither stored nor echoed.
 void GetLine(char* buffer, std::size_t size);
 // True when the sysop has just ended a remote caller's run with ESC (already shown, logged and
-// announced); the caller must then SaveAndExit.
+// announced); the caller must then SaveAndExit. Between waits: it looks at the console at most
+// once a tick, and a key typed later in the tick is found by the next wait or the next tick.
 bool CheckSysopKey();
-// CheckSysopKey for a key that comes while the door waits: ends the run, saved, on ESC.
+// For a key that comes while the door waits: looks at the console at once, and ends the run,
+// saved, on ESC.
 void TakeSysopKey();
 // What a wait of the caller's calls for a key at the console: TakeSysopKey while a sysop can
 // press one (his status screen shows), else nothing, so that a console nobody reads (standard

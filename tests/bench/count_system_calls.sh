@@ -2,14 +2,15 @@
 # Counts the system calls the door makes in the measured part of benchmark cases, by tracing
 # each case with strace and counting, per call, the door thread's calls between the marks the
 # case leaves (write(-1, "kx-...-begin") and write(-1, "kx-...-end")): one map (remote on a
-# pseudo-terminal, local, on a telnet socket from key to key) and a caller thinking 10 seconds
-# at a prompt (on a pseudo-terminal as COM1, on a telnet socket).
+# pseudo-terminal, local, on a telnet socket from key to key, and the same with the sysop's status
+# screen on a pseudo-terminal) and a caller thinking 10 seconds at a prompt (on a pseudo-terminal
+# as COM1, on a telnet socket).
 # Usage: tests/bench/count_system_calls.sh [path/to/kultivax_bench [case...]]   (needs strace)
 set -eu
 bench=${1:-build-bench/kultivax_bench}
 [ $# -gt 0 ] && shift
 [ $# -gt 0 ] || set -- MapSystemCallsRemote MapSystemCallsLocal MapSystemCallsSocket \
-  RemoteCallerOnAPseudoTerminal RemoteCallerOnASocket/flood:0
+  MapSystemCallsSocketWithStatusScreen RemoteCallerOnAPseudoTerminal RemoteCallerOnASocket/flood:0
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 for case in "$@"; do

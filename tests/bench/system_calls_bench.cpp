@@ -1,11 +1,13 @@
 // The map drawn once on the real Linux platform between two marks in the system call trace, so
 // count_system_calls.sh can count the system calls one map costs: remote, to a caller on a
 // pseudo-terminal as COM1 whose side a second thread reads; local, to standard output on a pipe
-// that a second thread reads; socket, to a caller on a telnet socket, from his key to the next.
+// that a second thread reads; socket, to a caller on a telnet socket, from his key to the next,
+// with standard output on a pipe and on a pseudo-terminal (the sysop's status screen showing).
 // Run alone the cases report only their time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "platform/linux/services.h"
 #include "platform/platform.h"
 #include "session/drop/dropfile.h"
 #include "session/run.h"
@@ -113,7 +116,7 @@ void BM_MapSystemCallsLocal(benchmark::State& state) {
 // be read, to the door's taking of the next one, which the caller sends once the whole map has
 // come: the key's read, the map, its push when the door waits, and the wait that the next key
 // wakes.
-void BM_MapSystemCallsSocket(benchmark::State& state) {
+void MeasureSocketMap(benchmark::State& state) {
   ResetRunRecords();
   bench::FillBoard();
   bench::WithTelnetCaller(state, [&](int host, int caller) {
@@ -147,9 +150,43 @@ void BM_MapSystemCallsSocket(benchmark::State& state) {
   ResetRunRecords();
 }
 
+void BM_MapSystemCallsSocket(benchmark::State& state) {
+  MeasureSocketMap(state);
+}
+
+// The same on a host started from a terminal: standard output is a pseudo-terminal, so the
+// sysop's status screen shows and his keyboard (quiet) is watched for his ESC. A console of its
+// own asks afresh whether standard output is a terminal.
+void BM_MapSystemCallsSocketWithStatusScreen(benchmark::State& state) {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  std::fflush(stdout);
+  {
+    bench::StandardStream statusScreen(STDOUT_FILENO, slave);
+    Reader sysop(master);
+    platform::Console* saved = platform::Sys().console;
+    {
+      platform::LinuxConsole console(false);
+      platform::Sys().console = &console;
+      MeasureSocketMap(state);
+      platform::Sys().console = saved;
+    }
+  }
+  close(slave);
+  close(master);
+}
+
 BENCHMARK(BM_MapSystemCallsRemote)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapSystemCallsLocal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapSystemCallsSocket)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapSystemCallsSocketWithStatusScreen)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace kx

@@ -552,7 +552,10 @@ TEST_F(RunFlow, InvalidKeysBeyondTheFirstFewDozenAreCountedNotLogged) {
                         {1000, 36, "[INPT] Invalid character! [964 more not logged]"}};
   for (const Case& c : cases) {
     fake.WriteFile("KULVA.ERR", "");
-    ASSERT_EQ(Run({}, " " + std::string(c.sent, '\x01') + "QY "), 0) << c.sent;
+    // Built by appending: GCC 12 takes " " + std::string(n, c) for an overlapping copy.
+    std::string keys(1, ' ');
+    keys.append(static_cast<std::size_t>(c.sent), '\x01').append("QY ");
+    ASSERT_EQ(Run({}, keys), 0) << c.sent;
     std::string log = Log();
     EXPECT_EQ(Count(log, refusedLine), c.logged) << c.sent;
     EXPECT_EQ(Count(log, "more not logged]"), c.summary ? 1 : 0) << c.sent;

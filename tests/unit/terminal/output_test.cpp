@@ -9,6 +9,7 @@
 #include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
+#include "terminal/input.h"
 #include "terminal/serial.h"
 
 namespace kx::testing {
@@ -272,6 +273,73 @@ TEST_F(RemoteOutput, SysopEscapeWhileWaitingEndsTheRunWithoutTheText) {
   EXPECT_TRUE(Contains(fake.serial.sent, " SYSOP EMERGENCY TERMINATION "));
   EXPECT_TRUE(LogHasEntry(fake, "Sysop Termination!!"));
   EXPECT_TRUE(fake.FileExists(kDatabase));
+}
+
+// The sysop's console, counting the looks for his key: each is a system call on a real one.
+class CountedSysopConsole : public FakeConsole {
+ public:
+  bool KeyWaiting() override {
+    ++looks;
+    return FakeConsole::KeyWaiting();
+  }
+  int looks = 0;
+};
+
+// A map is hundreds of texts: between waits the console is looked at in the first text of each
+// tick only, not in every one.
+TEST_F(RemoteOutput, TheSysopsConsoleIsLookedAtOnceATickWhileTextsGoOut) {
+  CountedSysopConsole console;
+  platform::Sys().console = &console;
+  for (int tick = 0; tick < 3; ++tick) {
+    for (int text = 0; text < 30; ++text) OUTPT("ab");
+    fake.clock.ticks++;  // the clock moves on as texts go out, no wait between them
+  }
+  EXPECT_EQ(fake.serial.queued.size(), 180U);
+  EXPECT_EQ(fake.clock.sleeps, 0);
+  EXPECT_EQ(console.looks, 3);
+}
+
+// A key wait watched the console to its end: the texts that answer its key, in the same tick,
+// need no look of their own.
+TEST_F(RemoteOutput, AKeyWaitStandsForTheLookOfItsTick) {
+  CountedSysopConsole console;
+  platform::Sys().console = &console;
+  fake.clock.onTick.push_back([this](std::int64_t tick) {
+    if (tick == 301) fake.serial.PeerTypes("x");
+  });
+  EXPECT_EQ(INPT(), 'x');
+  OUTPT("the answer");
+  EXPECT_EQ(console.looks, 1);  // before the wait began
+}
+
+// The sysop's ESC typed in the middle of a long output, after his console was looked at in that
+// tick, still ends the run: in the next tick, or at once when a text must wait for room.
+TEST_F(RemoteOutput, SysopEscapeDuringALongOutputActsWithinATickOrAtTheNextWait) {
+  struct Case {
+    const char* what;
+    bool queueFull;  // the next text waits for room
+    int ticksMoved;  // by the clock before the next text
+  };
+  for (Case c : {Case{"the next tick", false, 1}, Case{"a wait for room", true, 0}}) {
+    FakePlatform fresh;
+    callerInfo.remote = true;
+    callerInfo.portNumber = 1;
+    runState.gameLoaded = true;
+    ASSERT_EQ(SerialOpen(1, 128, 256, 0, 0), 0);
+    fresh.serial.drainPerTick = 0;
+    OUTPT("looked ");
+    fresh.console.Type("\x1B");
+    OUTPT("same tick ");
+    EXPECT_FALSE(fresh.FileExists("KULVA.ERR")) << c.what;
+    if (c.queueFull) fresh.serial.queued = std::string(255, 'o');
+    fresh.clock.ticks += static_cast<std::uint32_t>(c.ticksMoved);
+    fresh.serial.drainPerTick = 1000;
+    EXPECT_EQ(ExitStatusOf([] { OUTPT("never sent"); }), 0) << c.what;
+    EXPECT_FALSE(Contains(fresh.serial.sent + fresh.serial.queued, "never sent")) << c.what;
+    EXPECT_TRUE(Contains(fresh.serial.sent, " SYSOP EMERGENCY TERMINATION ")) << c.what;
+    EXPECT_TRUE(LogHasEntry(fresh, "Sysop Termination!!")) << c.what;
+    EXPECT_TRUE(fresh.console.keys.empty()) << c.what;
+  }
 }
 
 TEST_F(RemoteOutput, ClearReturnsOnceAtMostEightWait) {
