@@ -28,7 +28,7 @@ std::string ConfigFileText(const ConfigSettings& s) {
 std::string DropFileText(const CallerSettings& caller) {
   // Built whole rather than assigned line by line: GCC 12 at -O2 warns falsely (-Wrestrict) on
   // assigning a C string to an element of a vector of strings.
-  std::vector<std::string> lines(29, "0");
+  std::vector<std::string> lines(caller.node > 0 ? 35 : 29, "0");
   lines[0] = std::string(caller.name);
   lines[1] = std::string("3");
   lines[4] = std::to_string(caller.minutesLeft);
@@ -36,6 +36,7 @@ std::string DropFileText(const CallerSettings& caller) {
   lines[22] = std::string("23");
   lines[27] = std::string(caller.remote ? "REMOTE" : "LOCAL");
   lines[28] = std::string(caller.port);
+  if (caller.node > 0) lines[34] = std::to_string(caller.node);
   return JoinLines(lines);
 }
 

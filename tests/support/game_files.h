@@ -31,6 +31,7 @@ struct CallerSettings {
   const char* colour = "COLOR";
   bool remote = false;
   const char* port = "COM1";
+  int node = 0;  // above 0: the file goes on to line 35, the node
 };
 std::string DropFileText(const CallerSettings& caller);
 
