@@ -17,20 +17,6 @@ namespace {
 
 constexpr int kWait = 5000;  // milliseconds for any one screen to arrive
 
-// A 52-line DOOR.SYS on COM1: for node 3, as such hosts write it.
-std::string DoorSysOnCom1OfNode3() {
-  std::vector<std::string> lines(52, "0");
-  lines[0] = "COM1:";
-  lines[1] = "38400";
-  lines[3] = "3";
-  lines[9] = "Dora Sys";
-  lines[18] = "40";
-  lines[19] = "GR";
-  lines[20] = "24";
-  lines[35] = "Dora Sys";
-  return JoinLines(lines, "\n");
-}
-
 struct HostCase {
   const char* name;
   const char* dropFile;
@@ -47,7 +33,7 @@ TEST(HostOnStdio, CallerOnALineTheDoorCannotTakeGetsTheGameAndKeepsHisEscape) {
        "[BBSread] No COM1 link: caller on standard input and output.",
        "kultivax: the game directory has no COM1 link for the drop file's port: the caller is "
        "served on standard input and output"},
-      {"DOOR.SYS on COM1:", "DOOR.SYS", DoorSysOnCom1OfNode3(), "Dora Sys [NOD3 38400 ",
+      {"DOOR.SYS on COM1:", "DOOR.SYS", DoorSysFileText({.node = "3"}), "Dora Sys [NOD3 38400 ",
        "[BBSread] No COM1 link: caller on standard input and output.",
        "kultivax: the game directory has no COM1 link for the drop file's port: the caller is "
        "served on standard input and output"},

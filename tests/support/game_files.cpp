@@ -40,6 +40,19 @@ std::string DropFileText(const CallerSettings& caller) {
   return JoinLines(lines);
 }
 
+std::string DoorSysFileText(const DoorSysSettings& caller) {
+  std::vector<std::string> lines(52, "0");
+  lines[0] = std::string(caller.port);
+  lines[1] = std::string(caller.baud);
+  lines[3] = std::string(caller.node);
+  lines[9] = std::string(caller.name);
+  lines[18] = std::string("40");
+  lines[19] = std::string("GR");
+  lines[20] = std::string("24");
+  lines[35] = std::string(caller.name);
+  return JoinLines(lines, "\n");
+}
+
 std::string DatabaseBytes(const GameState& state) {
   std::uint8_t bytes[kDatabaseSize];
   EncodeGame(state, bytes);

@@ -473,20 +473,6 @@ TEST_F(RunFlow, StdioSwitchAndTheSysopsScreenDecideTheLineAndTheInterrupt) {
   }
 }
 
-// A DOOR.SYS of 52 lines on `port` and `node`; its caller is Dora.
-std::string DoorSysFile(const char* port, const char* node) {
-  std::vector<std::string> lines(52, "0");
-  lines[0] = port;
-  lines[1] = "38400";
-  lines[3] = node;
-  lines[9] = "Dora";
-  lines[35] = "Dora";
-  lines[18] = "40";
-  lines[19] = "GR";
-  lines[20] = "24";
-  return JoinLines(lines, "\n");
-}
-
 // A line the drop file names that the door cannot take carries no caller: a port the game
 // directory does not link as COMn (a host that writes COM1 for every node) or a DOOR32.SYS socket
 // that is no open socket (a host that writes -1). The caller is on standard input and output and
@@ -517,7 +503,8 @@ TEST_F(RunFlow, LineTheDoorCannotTakeServesTheCallerOnStandardInputAndOutput) {
        "Smith [COM0 9600 07-Mar-1991 14:05 0027] rem=15:00.0\r\n"
        "[BBSread] No COM3 link: caller on standard input and output.\r\n",
        "the game directory has no COM3 link for the drop file's port"},
-      {"DOOR.SYS on COM1:, unlinked", "DOOR.SYS", DoorSysFile("COM1:", "3"), false, true,
+      {"DOOR.SYS on COM1:, unlinked", "DOOR.SYS", DoorSysFileText({.node = "3", .name = "Dora"}),
+       false, true,
        "Dora [NOD3 38400 07-Mar-1991 14:05 0027] rem=15:00.0\r\n"
        "[BBSread] No COM1 link: caller on standard input and output.\r\n",
        "the game directory has no COM1 link for the drop file's port"},
