@@ -94,6 +94,17 @@ class SerialLibrary {
     (void)mostWaiting;
     return {};
   }
+  // Whether this machine has `port` for Open to try: the game directory's `COMn` link that the
+  // sysop made to the device of his choice, or (where COM ports are the system's own names) a
+  // device the system calls COMn. A port without one carries no caller: the door never guesses
+  // at the machine's own serial devices. The default has every port.
+  virtual bool HasPort(int port) {
+    (void)port;
+    return true;
+  }
+  // Whether `descriptor` is a line Adopt can take over: for a telnet backend, an open socket. A
+  // host that relays a socket door through standard input and output names none (often -1).
+  virtual bool CanAdopt(int descriptor) { return descriptor >= 0; }
   // Why the last Open failed, in the system's words, or nullptr when the library cannot say.
   virtual const char* LastFailure() { return nullptr; }
   // The bytes that `length` bytes of the game's text take on the line, as OutQueued counts them,

@@ -153,13 +153,14 @@ void SetUpSysopMode() {
 // "/STDIO": the host relays the caller through standard input and output, whatever port its
 // drop file names (some write COM1 for every caller). He is served at the console as a caller
 // without a port is, but as a caller's line: his keys time out and his allowance ends an idle
-// run (runState.callerOnStdio).
+// run (runState.callerOnStdio). The log names his node where the drop file gives one, so the
+// sysop can tell the nodes apart; COM0 where it gives none.
 void ServeCallerOnStdio() {
   callerInfo.remote = false;
   callerInfo.lineKind = LineKind::kConsole;
   callerInfo.lineHandle = kNoLineHandle;
   callerInfo.portNumber = 0;
-  std::snprintf(callerInfo.portName, sizeof callerInfo.portName, "COM0");
+  NameLineAfterNode(callerInfo, "COM0");
   runState.callerOnStdio = true;
 }
 
@@ -168,9 +169,44 @@ bool SysopWatchesConsole() {
   return StatusScreenShown() && platform::Sys().console->OutputIsTerminal();
 }
 
+// What a host that relays the caller through standard input and output may still write: a port
+// the game directory does not link as COMn (some write COM1 for every node), or a DOOR32.SYS
+// socket that is no open socket (some write -1). No caller is on such a line; he is on standard
+// input and output, and is never handed the machine's own serial port and with it the sysop's
+// screen and keys. False when the drop file's line is one to open; else true, with what the
+// door found in `told` (for standard error) and `logged` (for the log).
+bool LineRelayedOnStdio(char (&told)[kTextBufferSize], char (&logged)[kTextBufferSize]) {
+  const CallerInfo& c = callerInfo;
+  if (!c.remote) return false;
+  platform::Platform& sys = platform::Sys();
+  if (c.lineKind == LineKind::kTelnetSocket) {
+    if (sys.telnet->CanAdopt(c.lineHandle)) return false;
+    std::snprintf(told, sizeof told,
+                  "the DOOR32.SYS socket %d is no open socket: the caller is served on standard "
+                  "input and output",
+                  c.lineHandle);
+    std::snprintf(logged, sizeof logged,
+                  "[BBSread] Socket %d is no open socket: caller on standard input and output.",
+                  c.lineHandle);
+    return true;
+  }
+  if (c.lineHandle != kNoLineHandle || sys.serial->HasPort(c.portNumber)) return false;
+  std::snprintf(told, sizeof told,
+                "the game directory has no COM%d link for the drop file's port: the caller is "
+                "served on standard input and output",
+                c.portNumber);
+  std::snprintf(logged, sizeof logged,
+                "[BBSread] No COM%d link: caller on standard input and output.", c.portNumber);
+  return true;
+}
+
 void SetUpCallerMode(const Switches& switches) {
   if (!BBSread()) platform::EndProcess(0);
-  if (switches.stdio) ServeCallerOnStdio();
+  char told[kTextBufferSize] = "";
+  char logged[kTextBufferSize] = "";
+  bool relayed = !switches.stdio && LineRelayedOnStdio(told, logged);
+  if (switches.stdio || relayed) ServeCallerOnStdio();
+  if (relayed) TellFailure(told);
   platform::Process& process = *platform::Sys().process;
   // A caller at the console: the break is no longer the sysop's, Ctrl-C is one of his keys.
   // Without a sysop at the console an interrupt can only be the host's: it ends the run saved.
@@ -180,6 +216,8 @@ void SetUpCallerMode(const Switches& switches) {
     process.HandBreakToHost();
   }
   runState.secondsAllowed = AllowanceSeconds(doorConfig.doorMinutes, callerInfo.minutesLeft);
+  // The run's first entry says where the caller really is, in the log's own two lines.
+  if (relayed) LogEvent(logged);
   if (doorConfig.options & OPT_LOGCALLS) LogEvent(nullptr);
 }
 

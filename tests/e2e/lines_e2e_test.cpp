@@ -103,7 +103,7 @@ TEST(HandedSerialLine, KeepsTheHostsSettingsAndIsGivenBackAfterAnInterrupt) {
 
 // "/STDIO": the drop file says COM1 and a COM1 exists, yet the caller plays on the door's
 // standard input and output, sees no status screen, and the host's SIGINT ends his run saved.
-// Nothing is sent to COM1.
+// Nothing is sent to COM1; the log names his node.
 TEST(StdioSwitch, CallerOnStandardStreamsWhateverThePortAndTheHostsInterruptSaves) {
   for (Handover handover : {Handover::kControllingTerminal, Handover::kSocket}) {
     SCOPED_TRACE(handover == Handover::kSocket ? "socket" : "terminal");
@@ -138,7 +138,7 @@ TEST(StdioSwitch, CallerOnStandardStreamsWhateverThePortAndTheHostsInterruptSave
 
     std::string log = game.Read("KULVA.ERR");
     EXPECT_NE(log.find("\r\n[INPT] Dropped carrier! [0:0/0]\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Stdio Sam [COM0 38400 "), std::string::npos) << log;
+    EXPECT_NE(log.find("Stdio Sam [NOD1 38400 "), std::string::npos) << log;  // DOOR.SYS's node
     std::string saved = game.Read("KULVA.DAT");
     ASSERT_EQ(saved.size(), 4100u);
     EXPECT_EQ(saved.substr(2480, 10), std::string("Stdio Sam\0", 10));

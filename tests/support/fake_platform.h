@@ -114,6 +114,10 @@ class FakeSerial : public platform::SerialLibrary {
   void Pump() override { pumps++; }
   // The open port's line is watched for input; its output drains only as the script says.
   platform::WaitWatch LineWatch(int port, int mostWaiting) override;
+  // Every port is linked, and every descriptor from 0 up adoptable, unless the test says
+  // otherwise.
+  bool HasPort(int) override { return portLinked; }
+  bool CanAdopt(int descriptor) override { return descriptor >= 0 && adoptable; }
 
   // Moves up to drainPerTick bytes out of the port (Drain); the fake clock calls it every tick.
   void Tick();
@@ -143,6 +147,8 @@ class FakeSerial : public platform::SerialLibrary {
   std::vector<std::int32_t> moreSpeeds{38400, 57600, 115200};
   std::vector<std::string> calls;  // "open", "adopt 5", "setline", "purgein", "option 15 3", ...
   int pumps = 0;
+  bool portLinked = true;  // the game directory links COMn (a serial library's HasPort)
+  bool adoptable = true;   // the handle is an open socket (a telnet backend's CanAdopt)
 };
 
 class FakeProcess : public platform::Process {

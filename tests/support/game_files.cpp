@@ -28,7 +28,7 @@ std::string ConfigFileText(const ConfigSettings& s) {
 std::string DropFileText(const CallerSettings& caller) {
   // Built whole rather than assigned line by line: GCC 12 at -O2 warns falsely (-Wrestrict) on
   // assigning a C string to an element of a vector of strings.
-  std::vector<std::string> lines(29, "0");
+  std::vector<std::string> lines(caller.node > 0 ? 35 : 29, "0");
   lines[0] = std::string(caller.name);
   lines[1] = std::string("3");
   lines[4] = std::to_string(caller.minutesLeft);
@@ -36,7 +36,21 @@ std::string DropFileText(const CallerSettings& caller) {
   lines[22] = std::string("23");
   lines[27] = std::string(caller.remote ? "REMOTE" : "LOCAL");
   lines[28] = std::string(caller.port);
+  if (caller.node > 0) lines[34] = std::to_string(caller.node);
   return JoinLines(lines);
+}
+
+std::string DoorSysFileText(const DoorSysSettings& caller) {
+  std::vector<std::string> lines(52, "0");
+  lines[0] = std::string(caller.port);
+  lines[1] = std::string(caller.baud);
+  lines[3] = std::string(caller.node);
+  lines[9] = std::string(caller.name);
+  lines[18] = std::string("40");
+  lines[19] = std::string("GR");
+  lines[20] = std::string("24");
+  lines[35] = std::string(caller.name);
+  return JoinLines(lines, "\n");
 }
 
 std::string DatabaseBytes(const GameState& state) {

@@ -31,8 +31,19 @@ struct CallerSettings {
   const char* colour = "COLOR";
   bool remote = false;
   const char* port = "COM1";
+  int node = 0;  // above 0: the file goes on to line 35, the node
 };
 std::string DropFileText(const CallerSettings& caller);
+
+// The lines of a 52-line DOOR.SYS (LF line ends) that tests vary; its other lines hold 0. The
+// name is both the real name of line 10 and the alias of line 36.
+struct DoorSysSettings {
+  const char* port = "COM1:";
+  const char* baud = "38400";
+  const char* node = "1";
+  const char* name = "Dora Sys";
+};
+std::string DoorSysFileText(const DoorSysSettings& caller);
 
 // The bytes of KULVA.DAT holding the game.
 std::string DatabaseBytes(const GameState& state);

@@ -374,17 +374,34 @@ int LinuxSerialLibrary::OpenFailed(const char* path, int error) {
   return kSerialNoSuchPort;
 }
 
+namespace {
+
+using PortPath = char[32];
+
+// Port n is "COMn" in the game directory, the sysop's link to the device of his choice. Never
+// the machine's n-th UART on a guess: hosts that write COM1 for a caller they relay through
+// standard input and output would have the game sent to a port nobody is on.
+void PathOfPort(int port, PortPath& path) {
+  std::snprintf(path, sizeof path, "COM%d", port);
+}
+
+}  // namespace
+
+bool LinuxSerialLibrary::HasPort(int port) {
+  PortPath path;
+  PathOfPort(port, path);
+  struct stat entry;
+  return ::lstat(path, &entry) == 0;  // a link, even one that leads nowhere, is the sysop's word
+}
+
 int LinuxSerialLibrary::Open(int port, int rxSize, int txSize) {
   if (port < 1 || port > kMaxPorts) {
     std::snprintf(failure_, sizeof failure_, "no port %d", port);
     return kSerialNoSuchPort;
   }
   if (Find(port)) return kSerialAlreadyOpen;
-  // "COMn" in the game directory is the sysop's choice of device; without it the n-th UART.
-  char path[32];
-  std::snprintf(path, sizeof path, "COM%d", port);
-  struct stat entry;
-  if (::lstat(path, &entry) != 0) std::snprintf(path, sizeof path, "/dev/ttyS%d", port - 1);
+  PortPath path;
+  PathOfPort(port, path);
 
   auto line = std::make_unique<Line>();
   do {

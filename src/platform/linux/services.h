@@ -69,6 +69,8 @@ class LinuxSerialLibrary : public SerialLibrary {
   int Close(int port) override;
   void Pump() override;
   WaitWatch LineWatch(int port, int mostWaiting) override;
+  // True when the game directory holds an entry "COMn": the only path Open takes for port n.
+  bool HasPort(int port) override;
   const char* LastFailure() override { return failure_; }
 
   LinuxSerialLibrary();

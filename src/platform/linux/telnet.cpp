@@ -21,6 +21,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -97,6 +98,14 @@ int LinuxTelnetLine::Adopt(int port, int descriptor, int rxSize, int txSize) {
     segment_ = std::min(static_cast<std::size_t>(segment), kGatherSize);
   TurnNoDelayOn();
   return kSerialOk;
+}
+
+bool LinuxTelnetLine::CanAdopt(int descriptor) {
+  struct stat entry;
+  if (descriptor < 0 || ::fstat(descriptor, &entry) != 0 || !S_ISSOCK(entry.st_mode)) return false;
+  int type = 0;
+  socklen_t size = sizeof type;
+  return ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0;
 }
 
 void LinuxTelnetLine::TurnNoDelayOn() {

@@ -27,6 +27,8 @@ class LinuxTelnetLine : public SerialLibrary {
   int Open(int port, int rxSize, int txSize) override;
   // Takes `descriptor`, a connected stream socket; the host keeps it, open and as it was.
   int Adopt(int port, int descriptor, int rxSize, int txSize) override;
+  // True when `descriptor` is an open socket.
+  bool CanAdopt(int descriptor) override;
   int SetLine(int port, const SerialLineParams& params) override;
   int PurgeIn(int port) override;
   int PurgeOut(int port) override;

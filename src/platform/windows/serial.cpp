@@ -93,6 +93,16 @@ WindowsSerialLibrary::Line* WindowsSerialLibrary::Find(int port) {
   return lines_[static_cast<std::size_t>(port - 1)].get();
 }
 
+// COM ports are the system's own names here, which a sysop cannot link as he does on Linux: a
+// port the system names is the one a caller may be on; one it does not name carries no caller.
+bool WindowsSerialLibrary::HasPort(int port) {
+  if (port < 1 || port > kMaxPorts) return false;
+  char name[16];
+  std::snprintf(name, sizeof name, "COM%d", port);
+  char target[512];
+  return QueryDosDeviceA(name, target, sizeof target) != 0;
+}
+
 int WindowsSerialLibrary::Open(int port, int rxSize, int txSize) {
   if (port < 1 || port > kMaxPorts) {
     std::snprintf(failure_, sizeof failure_, "no port %d", port);

@@ -73,6 +73,8 @@ class WindowsSerialLibrary : public SerialLibrary {
   int SetOption(int port, int option, int value) override;
   int Close(int port) override;
   void Pump() override;
+  // True when the system has a device named COMn.
+  bool HasPort(int port) override;
   const char* LastFailure() override { return failure_; }
 
   WindowsSerialLibrary();

@@ -89,6 +89,14 @@ int WindowsTelnetLine::Adopt(int port, int descriptor, int rxSize, int txSize) {
   return kSerialOk;
 }
 
+bool WindowsTelnetLine::CanAdopt(int descriptor) {
+  if (descriptor < 0 || !StartWinSock()) return false;
+  SOCKET s = static_cast<SOCKET>(static_cast<std::uintptr_t>(static_cast<unsigned>(descriptor)));
+  int type = 0;
+  int size = sizeof type;
+  return getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0;
+}
+
 void WindowsTelnetLine::PumpLine() {
   if (!dropped_) Receive();
   if (!dropped_) Transmit();

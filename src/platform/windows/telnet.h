@@ -22,6 +22,8 @@ class WindowsTelnetLine : public SerialLibrary {
   int Open(int port, int rxSize, int txSize) override;
   // Takes `descriptor`, the handle of a connected stream socket.
   int Adopt(int port, int descriptor, int rxSize, int txSize) override;
+  // True when `descriptor` is the handle of an open socket.
+  bool CanAdopt(int descriptor) override;
   int SetLine(int port, const SerialLineParams& params) override;
   int PurgeIn(int port) override;
   int PurgeOut(int port) override;

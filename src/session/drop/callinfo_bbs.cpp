@@ -1,6 +1,6 @@
 // The CALLINFO.BBS reader: the seven lines of the BBS's description of the caller that the door
-// uses, out of the first 29. A line that is missing or holds nothing usable leaves its field at
-// the value it had; nothing read from the file can overrun a field.
+// uses, out of the first 29, and the node of line 35. A line that is missing or holds nothing
+// usable leaves its field at the value it had; nothing read from the file can overrun a field.
 
 #include "platform/ascii_case.h"
 #include "session/config.h"
@@ -47,12 +47,14 @@ bool ReadLineKindLine(platform::TextFile& file, CallerInfo& caller) {
 
 }  // namespace
 
-// Reads lines 1 to 29 in their order and stops at the end of the file.
+// Reads lines 1 to 29 in their order, then the node of line 35 (which the log names), and stops
+// at the end of the file.
 void ReadCallinfoBbs(platform::TextFile& file, CallerInfo& c) {
   ReadLineAsName(file, c.callerName, sizeof c.callerName) && ReadSpeedIndexLine(file, c) &&
       SkipLines(file, 2) && ReadLineAsDecimal(file, c.minutesLeft) && ReadColorLine(file, c) &&
       SkipLines(file, 16) && ReadLineAsDecimal(file, c.screenLines) && SkipLines(file, 4) &&
-      ReadLineKindLine(file, c) && ReadPortLine(file, c);
+      ReadLineKindLine(file, c) && ReadPortLine(file, c) && SkipLines(file, 5) &&
+      ReadLineAsDecimal(file, c.nodeNumber);
 }
 
 }  // namespace kx

@@ -1,6 +1,5 @@
 // The DOOR32.SYS reader: eleven lines from a host that hands the door a line it has opened
 // already, a telnet socket or a serial device, named by its descriptor. The door uses nine.
-#include <cstdio>
 #include <cstring>
 
 #include "session/drop/drop_formats.h"
@@ -18,26 +17,19 @@ constexpr std::int16_t kCommTelnet = 2;
 // The file gives no screen length; every terminal of a telnet caller has 24 rows or more.
 constexpr std::int16_t kScreenRows = 24;
 
-// The port word of a handed-over line: no COMn is involved, so it names the host's node, which
-// is what a sysop looks up on his host ("NOD3", "N12", "N255"); without a node, the kind of
-// line ("TCP" for a telnet socket, "TTY" for a serial device).
+// The port word of a handed-over line: no COMn is involved, so it names the host's node;
+// without a node, the kind of line ("TCP" for a telnet socket, "TTY" for a serial device).
 void NameHandedLine(CallerInfo& caller) {
-  char(&name)[sizeof caller.portName] = caller.portName;
-  std::int16_t node = caller.nodeNumber;
-  if (node >= 1 && node <= 9) {
-    std::snprintf(name, sizeof name, "NOD%d", node);
-  } else if (node >= 10 && node <= 999) {
-    std::snprintf(name, sizeof name, "N%d", node);
-  } else {
-    std::strcpy(name, caller.lineKind == LineKind::kTelnetSocket ? "TCP" : "TTY");
-  }
+  NameLineAfterNode(caller, caller.lineKind == LineKind::kTelnetSocket ? "TCP" : "TTY");
 }
 
 // Comm types 1 and 2 with a descriptor are a remote caller on the line the host opened; type 0
-// is a caller at the console. Any other type, or a remote one without a descriptor, leaves the
-// caller at the console too, as a remote caller without a port is.
+// is a caller at the console. Any other type, or a serial line without a descriptor, leaves the
+// caller at the console too, as a remote caller without a port is. A socket is kept whatever
+// its handle: whether it is one the door can take is the run's to find out (a host that relays
+// the caller through standard input and output may write -1).
 void SetLine(CallerInfo& caller, std::int16_t commType, std::int32_t handle) {
-  bool handed = (commType == kCommSerial || commType == kCommTelnet) && handle >= 0;
+  bool handed = commType == kCommTelnet || (commType == kCommSerial && handle >= 0);
   if (!handed) {
     caller.remote = false;
     caller.lineKind = LineKind::kConsole;
@@ -47,7 +39,7 @@ void SetLine(CallerInfo& caller, std::int16_t commType, std::int32_t handle) {
   }
   caller.remote = true;
   caller.lineKind = commType == kCommTelnet ? LineKind::kTelnetSocket : LineKind::kSerialDevice;
-  caller.lineHandle = static_cast<int>(handle);
+  caller.lineHandle = handle >= 0 ? static_cast<int>(handle) : kNoLineHandle;
   caller.portNumber = kHandedLinePort;
   NameHandedLine(caller);
 }

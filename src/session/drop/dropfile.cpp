@@ -36,6 +36,18 @@ void ResetCallerInfo() {
   callerInfo.nodeNumber = 0;
 }
 
+void NameLineAfterNode(CallerInfo& caller, const char* fallback) {
+  char(&name)[sizeof caller.portName] = caller.portName;
+  std::int16_t node = caller.nodeNumber;
+  if (node >= 1 && node <= 9) {
+    std::snprintf(name, sizeof name, "NOD%d", node);
+  } else if (node >= 10 && node <= 999) {
+    std::snprintf(name, sizeof name, "N%d", node);
+  } else {
+    std::snprintf(name, sizeof name, "%s", fallback);
+  }
+}
+
 namespace {
 
 using DropPath = char[sizeof DoorConfig::dropFilePath];

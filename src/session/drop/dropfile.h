@@ -45,6 +45,10 @@ extern CallerInfo callerInfo;
 // Sets every field to its start-up value.
 void ResetCallerInfo();
 
+// Names the caller's line after the BBS's node, as a sysop looks it up on his host ("NOD3",
+// "N12", "N255"); `fallback` when the drop file names no node (or one too long for the word).
+void NameLineAfterNode(CallerInfo& caller, const char* fallback);
+
 // Reads the drop file named by the configuration, in the format its name tells. False (with
 // the reason logged) when it cannot be opened or names no caller.
 bool BBSread();

@@ -95,12 +95,26 @@ TEST(LinuxSerialPorts, PortsThatCannotBeOpenedGiveStatus2) {
   EXPECT_EQ(serial.Open(0, 128, 256), platform::kSerialNoSuchPort);
   EXPECT_EQ(serial.Open(platform::LinuxSerialLibrary::kMaxPorts + 1, 128, 256),
             platform::kSerialNoSuchPort);
-  struct stat entry;
-  if (::stat("/dev/ttyS39", &entry) != 0) {
-    EXPECT_EQ(serial.Open(40, 128, 256), platform::kSerialNoSuchPort);
-  }
   int count;
   EXPECT_EQ(serial.OutQueued(5, count), platform::kSerialNotOpen);
+}
+
+// Port n is the game directory's COMn and nothing else: without that entry the port is not the
+// machine's n-th UART (here /dev/ttyS0 exists and root may open it), it is no port at all. An
+// entry, even a link that leads nowhere or a plain file, is the sysop's word for the port.
+TEST(LinuxSerialPorts, APortIsOnlyWhatTheGameDirectoryLinks) {
+  FakePlatform fake;
+  platform::LinuxSerialLibrary serial;
+  ASSERT_EQ(::symlink("/nonexistent/ttyUSB7", "COM2"), 0);
+  std::ofstream("COM3") << "not a device";
+  EXPECT_FALSE(serial.HasPort(1));
+  EXPECT_TRUE(serial.HasPort(2));
+  EXPECT_TRUE(serial.HasPort(3));
+  EXPECT_EQ(serial.Open(1, 128, 256), platform::kSerialNoSuchPort);
+  ASSERT_NE(serial.LastFailure(), nullptr);
+  EXPECT_EQ(std::string(serial.LastFailure()), "COM1: No such file or directory");
+  EXPECT_EQ(serial.Open(40, 128, 256), platform::kSerialNoSuchPort);
+  EXPECT_EQ(std::string(serial.LastFailure()), "COM40: No such file or directory");
 }
 
 TEST_F(LinuxSerial, OpenTwiceGives9AndAClosedPortGives3Everywhere) {

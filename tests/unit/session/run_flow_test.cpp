@@ -473,6 +473,79 @@ TEST_F(RunFlow, StdioSwitchAndTheSysopsScreenDecideTheLineAndTheInterrupt) {
   }
 }
 
+// A line the drop file names that the door cannot take carries no caller: a port the game
+// directory does not link as COMn (a host that writes COM1 for every node) or a DOOR32.SYS socket
+// that is no open socket (a host that writes -1). The caller is on standard input and output and
+// is served as "/STDIO" serves him: no port opened, no status screen, his Ctrl-C a key, his
+// silence timed out. Standard error says so once, and so does the run's first log entry, whose
+// caller line names his node (COM0 without one).
+TEST_F(RunFlow, LineTheDoorCannotTakeServesTheCallerOnStandardInputAndOutput) {
+  struct Case {
+    const char* name;
+    const char* dropFile;
+    std::string text;
+    bool portLinked;
+    bool socketOpen;
+    const char* firstEntry;  // the run's first caller line, to its time left, and its message
+    const char* told;        // what standard error says of the line
+  };
+  const std::string door32 = "2\n-1\n115200\nHost\n1\nTed Net\n\n0\n40\n1\n4\n";
+  std::string door32OnHandle5 = door32;
+  door32OnHandle5.replace(2, 2, "5");
+  const Case cases[] = {
+      {"CALLINFO.BBS on COM1, unlinked", "CALLINFO.BBS",
+       DropFileText({.name = "Smith", .remote = true, .node = 2}), false, true,
+       "Smith [NOD2 9600 07-Mar-1991 14:05 0027] rem=15:00.0\r\n"
+       "[BBSread] No COM1 link: caller on standard input and output.\r\n",
+       "the game directory has no COM1 link for the drop file's port"},
+      {"CALLINFO.BBS on COM3 without a node", "CALLINFO.BBS",
+       DropFileText({.name = "Smith", .remote = true, .port = "COM3"}), false, true,
+       "Smith [COM0 9600 07-Mar-1991 14:05 0027] rem=15:00.0\r\n"
+       "[BBSread] No COM3 link: caller on standard input and output.\r\n",
+       "the game directory has no COM3 link for the drop file's port"},
+      {"DOOR.SYS on COM1:, unlinked", "DOOR.SYS", DoorSysFileText({.node = "3", .name = "Dora"}),
+       false, true,
+       "Dora [NOD3 38400 07-Mar-1991 14:05 0027] rem=15:00.0\r\n"
+       "[BBSread] No COM1 link: caller on standard input and output.\r\n",
+       "the game directory has no COM1 link for the drop file's port"},
+      {"DOOR32.SYS socket -1", "DOOR32.SYS", door32, true, true,
+       "Ted Net [NOD4 115200 07-Mar-1991 14:05 0027] rem=15:00.0\r\n"
+       "[BBSread] Socket -1 is no open socket: caller on standard input and output.\r\n",
+       "the DOOR32.SYS socket -1 is no open socket"},
+      {"DOOR32.SYS socket 5, closed", "DOOR32.SYS", door32OnHandle5, true, false,
+       "Ted Net [NOD4 115200 07-Mar-1991 14:05 0027] rem=15:00.0\r\n"
+       "[BBSread] Socket 5 is no open socket: caller on standard input and output.\r\n",
+       "the DOOR32.SYS socket 5 is no open socket"},
+  };
+  Configure(Settings{.options = "27"});
+  ASSERT_EQ(Run({}, kQuickDay), 0);  // the game, so that the runs below start no new log
+  // The safety net of a run that never times out: his line is cut far past the time-out.
+  fake.clock.onTick.push_back([&](std::int64_t tick) {
+    if (tick == 100000) fake.console.lost = true;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.WriteFile(c.dropFile, c.text);
+    fake.WriteFile("KULVA.ERR", "");
+    fake.serial = FakeSerial{};
+    fake.serial.portLinked = c.portLinked;
+    fake.telnet = FakeSerial{};
+    fake.telnet.adoptable = c.socketOpen;
+    fake.process = FakeProcess{};
+    // Past the title his Ctrl-C is a key like any other, and then he is silent.
+    ASSERT_EQ(Run({std::string("/DROP:") + c.dropFile}, " \x03"), 0);
+    EXPECT_TRUE(fake.serial.calls.empty());
+    EXPECT_TRUE(fake.telnet.calls.empty());
+    EXPECT_TRUE(fake.process.consoleIsCallers);
+    EXPECT_EQ(fake.console.output.find("Press [ESCAPE] to terminate user."), std::string::npos);
+    EXPECT_NE(fake.console.output.find("Enter option?"), std::string::npos);
+    EXPECT_EQ(Log().rfind(c.firstEntry, 0), 0u) << Log();
+    EXPECT_NE(Log().find("\r\n[INPT] Timeout! [10:0/0]\r\n"), std::string::npos) << Log();
+    EXPECT_EQ(fake.standardError.text, std::string("kultivax: ") + c.told +
+                                           ": the caller is served on standard input and output\n");
+  }
+}
+
 TEST_F(RunFlow, PlainCallerWhoQuitsAtTheAnsiQuestionSavesNothing) {
   fake.WriteFile("CALLINFO.BBS", DropFile("Smith", 40, "MONO"));
   ASSERT_EQ(Run({}, " xq"), 0);

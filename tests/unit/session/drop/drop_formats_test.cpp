@@ -148,6 +148,9 @@ Change Local(const char* portName) {
     c.portNumber = 0;
   };
 }
+Change NoHandle() {
+  return [](CallerInfo& c) { c.lineHandle = kNoLineHandle; };
+}
 Change Node(std::int16_t node, const char* portName) {
   return [=](CallerInfo& c) {
     c.nodeNumber = node;
@@ -176,8 +179,10 @@ std::vector<FormatCase> Door32Cases() {
           [](CallerInfo& c) { c.lineKind = LineKind::kSerialDevice; }),
       Row("UnknownCommTypeIsTheConsole", l, {{1, "3"}}, Local("COM0")),
       Row("NoCommTypeIsTheConsole", l, {{1, ""}}, Local("COM0")),
-      Row("SocketWithoutAHandleIsTheConsole", l, {{2, ""}}, Local("COM0")),
-      Row("NegativeHandleIsTheConsole", l, {{2, "-1"}}, Local("COM0")),
+      // A socket without a handle stays a socket: the run finds it is none it can take.
+      Row("SocketWithoutAHandleIsKept", l, {{2, ""}}, NoHandle()),
+      Row("NegativeHandleIsKept", l, {{2, "-1"}}, NoHandle()),
+      Row("OtherNegativeHandleIsNone", l, {{2, "-5"}}, NoHandle()),
       Row("Handle0", l, {{2, "0"}}, [](CallerInfo& c) { c.lineHandle = 0; }),
       Row("SpeedOutsideTheTableIsKept", l, {{3, "115200"}}, Baud(115200)),
       Row("TableSpeed", l, {{3, "300"}}, Baud(300)),

@@ -166,7 +166,13 @@ std::vector<DropCase> DropCases() {
       Port("PortWordWithoutADigit", "COMX", "COMX", 0, false),
       Port("AnyThreeCharactersBeforeTheDigit", "TTY5", "TTY5", 5, true),
       Port("DevicePathIsNoPort", "/dev/ttyS0", "/dev", 0, false),
-      {"LinesAfterThe29thAreNotRead", JoinLines(FullLines()) + "COM4\r\nmore\r\n", FullResult()},
+      {"LinesBetweenThePortAndTheNodeAreNotRead", JoinLines(FullLines()) + "COM4\r\nmore\r\n",
+       FullResult()},
+      // Line 35 is the BBS's node, which the log names for a caller on standard input and output.
+      {"Line35IsTheNode", JoinLines(FullLines()) + "COM4\r\n9\r\n9\r\n9\r\n9\r\n7\r\n8\r\n",
+       FullResultWith([](CallerInfo& c) { c.nodeNumber = 7; })},
+      {"Line35WithoutANumberIsNoNode", JoinLines(FullLines()) + "1\r\n1\r\n1\r\n1\r\n1\r\nNODE\r\n",
+       FullResult()},
       {"OnlyTheNameLine", FirstLines(1),
        [] {
          CallerInfo c = StartUpCaller();
