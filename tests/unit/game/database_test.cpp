@@ -81,7 +81,8 @@ TEST(Database, ReadingAndWritingBackGivesTheSameBytes) {
   EXPECT_FALSE(fake.FileExists("KULVA.NEW"));
 }
 
-TEST(Database, MissingDatabaseBecomesANewSavedGameAndANewLog) {
+// The log of the runs before is kept: the new game's creation line follows it.
+TEST(Database, MissingDatabaseBecomesANewSavedGameAndStartsTheLog) {
   FakePlatform fake;
   fake.WriteFile("KULVA.ERR", "old log\r\n");
   DBread();
@@ -93,7 +94,8 @@ TEST(Database, MissingDatabaseBecomesANewSavedGameAndANewLog) {
   EXPECT_EQ(game.header.playerCount, 0);
   EXPECT_STREQ(game.players[26].name, "Who?");
   EXPECT_STREQ(game.players[26].lastPlayed, "....");
-  EXPECT_EQ(fake.ReadFile("KULVA.ERR").rfind("File Created: Initial [07-Mar-1991 ", 0), 0u);
+  EXPECT_EQ(fake.ReadFile("KULVA.ERR").rfind("old log\r\nFile Created: Initial [07-Mar-1991 ", 0),
+            0u);
 }
 
 TEST(Database, TextsWithoutTheirZeroAreCutToTheirField) {

@@ -320,9 +320,11 @@ TEST_F(RunFlow, RecycleOfAGameWithoutPlayersWritesNoWinner) {
 
 TEST_F(RunFlow, InitStartsANewGameAndANewLog) {
   ASSERT_EQ(Run({}, kQuickDay), 0);
+  const std::string before = Log();
   ASSERT_EQ(Run({"/init"}, kQuickDay), 0);
   EXPECT_EQ(Stored().header.gameNumber, 2);
-  EXPECT_EQ(Log().rfind("File Created: Game Init [07-Mar-1991 14:05 0000]\r\n", 0), 0u);
+  // The lines of the run before stay.
+  EXPECT_EQ(Log().rfind(before + "File Created: Game Init [07-Mar-1991 14:05 0000]\r\n", 0), 0u);
 }
 
 TEST_F(RunFlow, ConfigurationPathComesFirstOnTheCommandLine) {
