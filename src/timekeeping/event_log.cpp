@@ -153,15 +153,18 @@ bool OnlyThisRunsLines() {
   return size == runState.logBytesHere;
 }
 
-// Empties the log and writes its creation line; true when the new log was written whole.
+// Empties the log and writes its creation line; true when the new log was written whole. Only
+// an entry of a run the host is ending, which logs without the lock, could fall between the look
+// at the log and this.
 bool StartLogAfresh(const char* message) {
-  TextFile file;
-  if (!platform::OpenText(file, kLogFile, OpenMode::kWrite)) return false;
-  char line[256];
-  FormatCreationLine(line, message);
-  platform::WriteText(file, line);
-  if (!platform::CloseText(file)) return false;
-  runState.logBytesHere = static_cast<long>(std::strlen(line) + 1);  // the line end as CR LF
+  LogRecord record;
+  AddCreationLine(record, message);
+  platform::FileSystem& files = *platform::Sys().files;
+  int handle = files.Open(kLogFile, OpenMode::kWrite);
+  if (handle < 0) return false;
+  bool written = files.Write(handle, record.bytes, record.size);
+  if (!files.Close(handle) || !written) return false;
+  runState.logBytesHere = static_cast<long>(record.size);
   return true;
 }
 
