@@ -354,11 +354,11 @@ bool SaveGame() {
 }
 
 void DBwrit() {
-  if (!SaveGame()) SessionEnd();
+  if (!SaveGame()) EndGameNotSaved();
 }
 
 void DBsave() {
-  if (!StoreGame()) SessionEnd();
+  if (!StoreGame()) EndGameNotSaved();
 }
 
 bool DBcheck() {

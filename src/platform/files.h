@@ -28,6 +28,10 @@ class FileSystem {
   virtual long Read(int handle, void* buffer, std::size_t size) = 0;
   // True when every byte was written.
   virtual bool Write(int handle, const void* bytes, std::size_t size) = 0;
+  // Adds the bytes at the end of the file at `path` (created when missing) in one write to a file
+  // opened for appending, and closes it again: records that several processes append at once
+  // each land whole, one after another, without any lock. True when every byte was written.
+  virtual bool AppendRecord(const char* path, const void* bytes, std::size_t size) = 0;
   // Flushes the file's data to the disk.
   virtual bool Sync(int handle) = 0;
   virtual bool Close(int handle) = 0;

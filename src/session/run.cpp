@@ -428,7 +428,11 @@ void ShowReturnMessage() {
 // that fails leaves the bulletins as they were; the caller still gets his farewell.
 [[noreturn]] void CloseTheRun() {
   BeginTransaction();
-  if (SaveGame()) WriteReports();
+  if (SaveGame()) {
+    WriteReports();
+  } else {
+    TellCallerGameNotSaved();
+  }
   EndTransaction(false);
   if (doorConfig.exitScreenFile[0] != '\0')
     DISPLAYFILE(doorConfig.exitScreenFile, 1, callerInfo.ansi, 0);
@@ -493,14 +497,14 @@ void RunDoor(int argc, char** argv) {
   } else {
     SetUpCallerMode(switches);
   }
-  // A game that could not be saved is not played: the run ends here, before the caller's port
-  // is opened or anything is shown, as the other set-up failures end.
-  if (!DBcheck()) platform::EndProcess(0);
   if (callerInfo.remote) {
     DrawSysopScreen();
     OpenPort();
     ChooseLineCharset(switches.lineCharset);
   }
+  // A game that could not be saved is not played: the run ends here, before anything of the
+  // game is shown, the caller told so on his line.
+  if (!DBcheck()) EndGameNotSaved();
   MarkTheCallerOnline();
 
   TitleScreen();

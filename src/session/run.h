@@ -17,6 +17,10 @@ struct RunState {
   bool ending;          // SaveAndExit or SessionEnd has begun: nothing may start the ending again
   bool logLockGivenUp;  // the log's lock was waited for in vain: entries no longer wait for it
   bool logFailureTold;  // a log that cannot be written has been named on standard error
+  // The bytes this run has put in KULVA.ERR since it made the log (0: it did not make it). A log
+  // of just that length holds no other run's lines.
+  long logBytesHere;
+  bool saveFailureTold;  // the caller has been told that the game cannot be saved
   // "/STDIO": the caller at the console is a caller's line, not the BBS machine's keyboard: his
   // keys time out as a remote caller's do and his allowance ends the run while he is idle.
   bool callerOnStdio;

@@ -1,7 +1,8 @@
 // The event log: every entry opens the file, appends and closes it again, so what was logged is
-// on disk even when the process ends right afterwards. Runs of several nodes share the log: each
-// append, each new log and each cut holds the log's lock, so no line is lost or torn by a cut.
-// The lock is waited for a few seconds at most, and not at all once the run is ending.
+// on disk even when the process ends right afterwards. Runs of several nodes share the log: an
+// entry leaves in one append, so entries never interleave, and each append, each new log and
+// each cut holds the log's lock, so no line is lost to a cut. The lock is waited for a few
+// seconds at most, and not at all once the run is ending.
 #include "timekeeping/event_log.h"
 
 #include <cstdio>
@@ -74,27 +75,62 @@ void TellLogNotWritten(bool written) {
   TellFailure("the event log KULVA.ERR cannot be written", platform::Sys().files->LastFailure());
 }
 
-// True when the new log was written whole.
-bool CreateLog(const char* message) {
-  TextFile file;
-  if (!platform::OpenText(file, kLogFile, OpenMode::kWrite)) return false;
+constexpr std::size_t kRecordSize = 1024;
+
+// The lines of one entry as they are stored, each line end as CR LF, to leave in one append. A
+// text too long for it leaves in more than one.
+struct LogRecord {
+  char bytes[kRecordSize];
+  std::size_t size = 0;
+  bool makesLog = false;  // the log was missing: this record starts it
+  bool failed = false;    // a part that left early could not be written
+};
+
+// Appends what the record holds, keeping count of the bytes of a log this run made.
+void SendRecord(LogRecord& record) {
+  if (record.size == 0) return;
+  if (platform::Sys().files->AppendRecord(kLogFile, record.bytes, record.size)) {
+    long sent = static_cast<long>(record.size);
+    if (record.makesLog) {
+      runState.logBytesHere = sent;
+    } else if (runState.logBytesHere > 0) {
+      runState.logBytesHere += sent;
+    }
+  } else {
+    record.failed = true;
+  }
+  record.size = 0;
+  record.makesLog = false;
+}
+
+void AddText(LogRecord& record, const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (record.size + 2 > sizeof record.bytes) SendRecord(record);
+    if (*p == '\n') record.bytes[record.size++] = '\r';
+    record.bytes[record.size++] = *p;
+  }
+}
+
+// True when the whole record was written.
+bool WriteRecord(LogRecord& record) {
+  SendRecord(record);
+  return !record.failed;
+}
+
+void FormatCreationLine(char (&line)[256], const char* message) {
   char date[kDateTextSize];
   FormatDate(date);
-  char line[256];
   std::snprintf(line, sizeof line, "File Created: %s [%s %02d:%02d %04x]\n", message, date,
                 runState.startTime.hour, runState.startTime.minute, doorConfig.options);
-  platform::WriteText(file, line);
-  return platform::CloseText(file);
 }
 
-bool LogExists() {
-  TextFile file;
-  if (!platform::OpenText(file, kLogFile, OpenMode::kRead)) return false;
-  platform::CloseText(file);
-  return true;
+void AddCreationLine(LogRecord& record, const char* message) {
+  char line[256];
+  FormatCreationLine(line, message);
+  AddText(record, line);
 }
 
-void WriteCallerLine(TextFile& file) {
+void AddCallerLine(LogRecord& record) {
   char date[kDateTextSize];
   FormatDate(date);
   int left = TimeLeft();
@@ -103,7 +139,44 @@ void WriteCallerLine(TextFile& file) {
                 callerInfo.callerName, callerInfo.portName, callerInfo.baudRate, date,
                 runState.startTime.hour, runState.startTime.minute, doorConfig.options, left / 60,
                 left % 60);
-  platform::WriteText(file, line);
+  AddText(record, line);
+}
+
+// True when the log holds nothing but what this run has written since it made it.
+bool OnlyThisRunsLines() {
+  if (runState.logBytesHere <= 0) return false;
+  platform::FileSystem& files = *platform::Sys().files;
+  int handle = files.Open(kLogFile, OpenMode::kRead);
+  if (handle < 0) return false;
+  long size = files.Size(handle);
+  files.Close(handle);
+  return size == runState.logBytesHere;
+}
+
+// Empties the log and writes its creation line; true when the new log was written whole. Only
+// an entry of a run the host is ending, which logs without the lock, could fall between the look
+// at the log and this.
+bool StartLogAfresh(const char* message) {
+  LogRecord record;
+  AddCreationLine(record, message);
+  platform::FileSystem& files = *platform::Sys().files;
+  int handle = files.Open(kLogFile, OpenMode::kWrite);
+  if (handle < 0) return false;
+  bool written = files.Write(handle, record.bytes, record.size);
+  if (!files.Close(handle) || !written) return false;
+  runState.logBytesHere = static_cast<long>(record.size);
+  return true;
+}
+
+// A new game's creation line. A log that holds only this run's lines starts afresh with it, as a
+// lone run's log does; the lines of other runs (another node's, or those of the runs before) are
+// kept, and the line follows them. Only a run that holds the log's lock may empty it.
+bool StartNewLog(const char* message, bool lockHeldElsewhere) {
+  if (!lockHeldElsewhere && OnlyThisRunsLines()) return StartLogAfresh(message);
+  LogRecord record;
+  record.makesLog = platform::Sys().files->Missing(kLogFile);
+  AddCreationLine(record, message);
+  return WriteRecord(record);
 }
 
 // Skips the oldest lines until twice their length reaches the limit; the line that reaches it
@@ -128,17 +201,20 @@ void CopyRemainingLines(TextFile& log, TextFile& copy) {
   }
 }
 
-// An entry, with the log's lock already held; true when it was written whole.
+// An entry: its caller line, its message and, in a log that is missing, the creation line
+// before them, in one append. True when it was written whole.
 bool AppendEntry(const char* message) {
-  if (!LogExists()) CreateLog("File missing");
-  TextFile file;
-  if (!platform::OpenText(file, kLogFile, OpenMode::kAppend)) return false;
-  WriteCallerLine(file);
-  if (message) {
-    platform::WriteText(file, message);
-    platform::WriteText(file, "\n");
+  LogRecord record;
+  if (platform::Sys().files->Missing(kLogFile)) {
+    record.makesLog = true;
+    AddCreationLine(record, "File missing");
   }
-  return platform::CloseText(file);
+  AddCallerLine(record);
+  if (message) {
+    AddText(record, message);
+    AddText(record, "\n");
+  }
+  return WriteRecord(record);
 }
 
 void LogCannotOpen(const char* path) {
@@ -184,6 +260,7 @@ int TrimLocked(const char* path, std::int16_t limit) {
     return 0;
   }
   if (!platform::Sys().files->Rename(kLogCopy, path)) return 0;
+  runState.logBytesHere = 0;  // the lines of the runs before are what the cut kept
   return 1;
 }
 
@@ -196,7 +273,7 @@ void LogEvent(const char* message) {
 
 void LogCreated(const char* message) {
   LogLock lock;
-  TellLogNotWritten(CreateLog(message));
+  TellLogNotWritten(StartNewLog(message, lock.HeldElsewhere()));
 }
 
 int TRIM(const char* path, std::int16_t limit) {

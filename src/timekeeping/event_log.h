@@ -9,9 +9,10 @@ namespace kx {
 constexpr const char* kLogFile = "KULVA.ERR";
 constexpr const char* kLogCopy = "KULVA.TMP";
 
-// Appends a caller line and, when `message` is not null, the message.
+// Appends a caller line and, when `message` is not null, the message, in one write.
 void LogEvent(const char* message);
-// Empties (or creates) the log and writes its creation line.
+// Starts the log of a new game with its creation line: a log that holds only this run's lines is
+// emptied first, one with lines of other runs keeps them (created when missing).
 void LogCreated(const char* message);
 // Drops the oldest part of the log at `path` once it has reached `limit` bytes. 1 when trimmed.
 int TRIM(const char* path, std::int16_t limit);

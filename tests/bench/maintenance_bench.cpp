@@ -33,6 +33,7 @@ class NoFiles : public platform::FileSystem {
   int Open(const char*, platform::OpenMode) override { return -1; }
   long Read(int, void*, std::size_t) override { return -1; }
   bool Write(int, const void*, std::size_t) override { return false; }
+  bool AppendRecord(const char*, const void*, std::size_t) override { return false; }
   bool Sync(int) override { return false; }
   bool Close(int) override { return false; }
   bool Rename(const char*, const char*) override { return false; }

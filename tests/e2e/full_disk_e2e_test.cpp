@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kWait = 5000;  // milliseconds for any one screen to arrive
 constexpr const char* kMenu = "Enter option? (CDFHMQRSVW!?) ";
+constexpr const char* kCannotSave = "SORRY!\a Kultivax cannot save the game right now.";
 
 class SmallDisk : public ::testing::Test {
  protected:
@@ -86,6 +87,7 @@ TEST_F(SmallDisk, FullDiskStopsTheCallerBeforeTheTitle) {
             std::string::npos)
       << caller.Output();
   EXPECT_EQ(caller.Output().find("(Revision"), std::string::npos);  // no title
+  EXPECT_NE(caller.Output().find(kCannotSave), std::string::npos) << caller.Output();
   EXPECT_EQ(game.Read("disk/KULVA.DAT"), stored);
 }
 
@@ -110,6 +112,7 @@ TEST_F(SmallDisk, DiskThatFillsDuringTheRunKeepsTheGameAndTheBulletinsAsTheyWere
       caller.Output().find("kultivax: cannot save the game in KULVA.DAT (No space left on device)"),
       std::string::npos)
       << caller.Output();
+  EXPECT_NE(caller.Output().find(kCannotSave), std::string::npos) << caller.Output();
   EXPECT_EQ(game.Read("disk/KULVA.DAT"), admitted);
   EXPECT_EQ(game.Read("disk/KULVARPT.BBS"), plain);
   EXPECT_EQ(game.Read("disk/KULVARPT.SCR"), ansi);

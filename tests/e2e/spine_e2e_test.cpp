@@ -345,6 +345,7 @@ TEST_F(Unprivileged, GameThatCannotBeSavedEndsTheRunBeforeTheTitle) {
     std::vector<std::string> arguments;
     const char* standardError;
     const char* logged;
+    const char* screen;  // no title: at most the caller's word that the game cannot be saved
   };
   const Case cases[] = {
       {"directory not writable",
@@ -354,19 +355,23 @@ TEST_F(Unprivileged, GameThatCannotBeSavedEndsTheRunBeforeTheTitle) {
        "kultivax: the event log KULVA.ERR cannot be written (Permission denied)\n"
        "kultivax: cannot save the game: cannot create files in the game directory "
        "(Permission denied)\n",
-       nullptr},
+       nullptr,
+       "\n\rSORRY!\a Kultivax cannot save the game right now.\n\r"
+       "The sysop has been told; please try again later.\n\r"},
       {"KULVA.DAT made read-only",
        0777,
        0444,
        {"/SYSOP"},
        "kultivax: cannot save the game: KULVA.DAT is not writable (Permission denied)\n",
-       "\r\n[DBcheck] Cannot write file [KULVA.DAT].  Abort.\r\n"},
+       "\r\n[DBcheck] Cannot write file [KULVA.DAT].  Abort.\r\n",
+       ""},
       {"nightly turn, KULVA.DAT read-only",
        0777,
        0444,
        {"/REPORT", "/UPDATE"},
        "kultivax: cannot save the game: KULVA.DAT is not writable (Permission denied)\n",
-       "\r\n[DBcheck] Cannot write file [KULVA.DAT].  Abort.\r\n"},
+       "\r\n[DBcheck] Cannot write file [KULVA.DAT].  Abort.\r\n",
+       ""},
   };
   Write("KULVA.CFG", kConfig);
   Write("CALLINFO.BBS", LocalDropFile("Local Lou"));
@@ -380,7 +385,7 @@ TEST_F(Unprivileged, GameThatCannotBeSavedEndsTheRunBeforeTheTitle) {
     EXPECT_EQ(RunUnprivileged(c.arguments, " QYQY  "), 0) << c.what;
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     EXPECT_EQ(Read(".err"), c.standardError) << c.what;
-    EXPECT_EQ(Read(".out"), "") << c.what;  // no title, no screen at all
+    EXPECT_EQ(Read(".out"), c.screen) << c.what;
     EXPECT_EQ(Read("KULVA.DAT"), stored) << c.what;
     EXPECT_EQ(Mode("KULVA.DAT"), c.databaseMode) << c.what;
     if (c.logged) {

@@ -270,6 +270,15 @@ bool FailingFileSystem::Write(int handle, const void* bytes, std::size_t size) {
   }
   return real_->Write(handle, bytes, size);
 }
+bool FailingFileSystem::AppendRecord(const char* path, const void* bytes, std::size_t size) {
+  records.emplace_back(static_cast<const char*>(bytes), size);
+  if (Fails()) return false;
+  if (full.count(path) != 0) {
+    reason_ = "No space left on device";
+    return false;
+  }
+  return real_->AppendRecord(path, bytes, size);
+}
 bool FailingFileSystem::Sync(int handle) {
   if (Fails()) return false;
   return real_->Sync(handle);

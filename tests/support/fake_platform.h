@@ -193,12 +193,13 @@ class FakeStandardError : public platform::StandardError {
 // and NoRoomFor from 1) fails when failAt is N. The paths in notWritable are refused to MayWrite
 // and MayCreateFilesIn, as a file or directory of another owner would be (the tests run as root,
 // whom the system lets write anything). The paths in full are a full disk: writes to a file
-// opened by such a name fail, and a directory of such a name has no room.
+// opened by such a name fail, as do appends to it, and a directory of such a name has no room.
 class FailingFileSystem : public platform::FileSystem {
  public:
   int Open(const char* path, platform::OpenMode mode) override;
   long Read(int handle, void* buffer, std::size_t size) override;
   bool Write(int handle, const void* bytes, std::size_t size) override;
+  bool AppendRecord(const char* path, const void* bytes, std::size_t size) override;
   bool Sync(int handle) override;
   bool Close(int handle) override;
   bool Rename(const char* from, const char* to) override;
@@ -224,6 +225,8 @@ class FailingFileSystem : public platform::FileSystem {
   int failAt = 0;  // 0 fails nothing
   std::set<std::string> notWritable;
   std::set<std::string> full;
+  // Every record appended with AppendRecord, whole, in order, whether or not it was written.
+  std::vector<std::string> records;
   // Called before each rename is carried out, with its two paths.
   std::function<void(const char* from, const char* to)> beforeRename;
 

@@ -69,6 +69,21 @@ bool LinuxFileSystem::Write(int handle, const void* bytes, std::size_t size) {
   return true;
 }
 
+// O_APPEND puts every write at the end of the file as one step, whoever else writes there, so
+// a record written in one call never lands inside another process's.
+bool LinuxFileSystem::AppendRecord(const char* path, const void* bytes, std::size_t size) {
+  int fd;
+  do {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failed();
+  bool written = Write(fd, bytes, size);
+  int error = lastError_;
+  bool closed = ::close(fd) == 0 || Failed();
+  if (!written) lastError_ = error;
+  return written && closed;
+}
+
 bool LinuxFileSystem::Sync(int handle) {
   return ::fsync(handle) == 0 || Failed();
 }

@@ -83,6 +83,21 @@ bool WindowsFileSystem::Write(int handle, const void* bytes, std::size_t size) {
   return true;
 }
 
+// A handle opened with FILE_APPEND_DATA alone writes at the end of the file as one step,
+// whoever else writes there, so a record written in one call never lands inside another
+// process's.
+bool WindowsFileSystem::AppendRecord(const char* path, const void* bytes, std::size_t size) {
+  HANDLE file = CreateFileA(path, FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failed();
+  int handle = NumberOfHandle(file);
+  bool written = Write(handle, bytes, size);
+  unsigned long error = lastError_;
+  bool closed = Close(handle);
+  if (!written) lastError_ = error;
+  return written && closed;
+}
+
 bool WindowsFileSystem::Sync(int handle) {
   return FlushFileBuffers(HandleOf(handle)) || Failed();
 }

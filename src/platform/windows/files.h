@@ -18,6 +18,7 @@ class WindowsFileSystem : public FileSystem {
   int Open(const char* path, OpenMode mode) override;
   long Read(int handle, void* buffer, std::size_t size) override;
   bool Write(int handle, const void* bytes, std::size_t size) override;
+  bool AppendRecord(const char* path, const void* bytes, std::size_t size) override;
   bool Sync(int handle) override;
   bool Close(int handle) override;
   bool Rename(const char* from, const char* to) override;

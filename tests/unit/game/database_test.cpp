@@ -10,8 +10,10 @@
 #include <string>
 
 #include "game/lifecycle.h"
+#include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
+#include "terminal/serial.h"
 
 namespace kx::testing {
 namespace {
@@ -81,7 +83,8 @@ TEST(Database, ReadingAndWritingBackGivesTheSameBytes) {
   EXPECT_FALSE(fake.FileExists("KULVA.NEW"));
 }
 
-TEST(Database, MissingDatabaseBecomesANewSavedGameAndANewLog) {
+// The log of the runs before is kept: the new game's creation line follows it.
+TEST(Database, MissingDatabaseBecomesANewSavedGameAndStartsTheLog) {
   FakePlatform fake;
   fake.WriteFile("KULVA.ERR", "old log\r\n");
   DBread();
@@ -93,7 +96,8 @@ TEST(Database, MissingDatabaseBecomesANewSavedGameAndANewLog) {
   EXPECT_EQ(game.header.playerCount, 0);
   EXPECT_STREQ(game.players[26].name, "Who?");
   EXPECT_STREQ(game.players[26].lastPlayed, "....");
-  EXPECT_EQ(fake.ReadFile("KULVA.ERR").rfind("File Created: Initial [07-Mar-1991 ", 0), 0u);
+  EXPECT_EQ(fake.ReadFile("KULVA.ERR").rfind("old log\r\nFile Created: Initial [07-Mar-1991 ", 0),
+            0u);
 }
 
 TEST(Database, TextsWithoutTheirZeroAreCutToTheirField) {
@@ -220,6 +224,54 @@ TEST(Database, GameThisProcessMayNotWriteIsNotReplaced) {
             std::string::npos);
   EXPECT_EQ(fake.standardError.text,
             "kultivax: cannot save the game in KULVA.DAT (Permission denied)\n");
+}
+
+constexpr const char* kCannotSave =
+    "\n\rSORRY!\a Kultivax cannot save the game right now.\n\r"
+    "The sysop has been told; please try again later.\n\r";
+
+// The disk fills while a caller plays: the save of his command fails and ends the run, and he is
+// told so on his line (once, though the run's closing save fails too) before it ends. A run with
+// no caller, the sysop's own run and a run the host is ending tell no one.
+TEST(Database, SaveThatFailsDuringPlayTellsTheCaller) {
+  struct Case {
+    const char* who;
+    bool remote;
+    bool sysop;
+    bool withoutCaller;
+    bool hostEnds;
+    bool told;
+  };
+  const Case cases[] = {
+      {"a caller at the console", false, false, false, false, true},
+      {"a caller on his line", true, false, false, false, true},
+      {"the sysop", false, true, false, false, false},
+      {"a /REPORT run", false, false, true, false, false},
+      {"a run the host ends", false, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.WriteFile("KULVA.DAT", Bytes(SampleGame()));
+    DBread();
+    runState.sysopMode = c.sysop;
+    runState.withoutCaller = c.withoutCaller;
+    fake.process.endRequested = c.hostEnds;
+    if (c.remote) {
+      callerInfo.remote = true;
+      callerInfo.lineKind = LineKind::kSerialDevice;
+      callerInfo.portNumber = 1;
+      OpenPort();
+    }
+    game.header.turn = 13;
+    fake.files.full = {"KULVA.NEW"};
+    EXPECT_EQ(ExitStatusOf([] { DBsave(); }), 0) << c.who;
+    EXPECT_EQ(ExitStatusOf([] { DBwrit(); }), 0) << c.who;
+    const std::string& line = c.remote ? fake.serial.sent : fake.console.output;
+    EXPECT_EQ(line.find(kCannotSave) != std::string::npos, c.told) << c.who << ": " << line;
+    EXPECT_EQ(line.find(kCannotSave), line.rfind(kCannotSave)) << c.who;
+    EXPECT_NE(fake.standardError.text.find("cannot save the game in KULVA.DAT"), std::string::npos)
+        << c.who;
+  }
 }
 
 TEST(Database, SaveThatFailsAtAnyStepKeepsTheOldGame) {

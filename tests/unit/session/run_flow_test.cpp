@@ -320,9 +320,11 @@ TEST_F(RunFlow, RecycleOfAGameWithoutPlayersWritesNoWinner) {
 
 TEST_F(RunFlow, InitStartsANewGameAndANewLog) {
   ASSERT_EQ(Run({}, kQuickDay), 0);
+  const std::string before = Log();
   ASSERT_EQ(Run({"/init"}, kQuickDay), 0);
   EXPECT_EQ(Stored().header.gameNumber, 2);
-  EXPECT_EQ(Log().rfind("File Created: Game Init [07-Mar-1991 14:05 0000]\r\n", 0), 0u);
+  // The lines of the run before stay.
+  EXPECT_EQ(Log().rfind(before + "File Created: Game Init [07-Mar-1991 14:05 0000]\r\n", 0), 0u);
 }
 
 TEST_F(RunFlow, ConfigurationPathComesFirstOnTheCommandLine) {
@@ -666,6 +668,10 @@ TEST_F(RunFlow, ReportRunTellsStandardErrorOfABulletinItCannotWrite) {
   EXPECT_TRUE(Logged("[Report] Cannot open file [nodir/KULVARPT.BBS]."));
 }
 
+constexpr const char* kCannotSave =
+    "\n\rSORRY!\a Kultivax cannot save the game right now.\n\r"
+    "The sysop has been told; please try again later.\n\r";
+
 TEST_F(RunFlow, GameThatCannotBeSavedEndsEveryRunThatWouldSaveBeforeItStarts) {
   ASSERT_EQ(Run({}, kQuickDay), 0);
   const std::string stored = fake.ReadFile("KULVA.DAT");
@@ -703,17 +709,21 @@ TEST_F(RunFlow, GameThatCannotBeSavedEndsEveryRunThatWouldSaveBeforeItStarts) {
       fake.files.full.clear();
       EXPECT_EQ(fake.standardError.text, c.standardError) << run;
       EXPECT_TRUE(Logged(c.logged)) << run;
-      EXPECT_EQ(fake.console.output, "") << run;
+      // A caller is told why he goes back at once; the sysop and the nightly event have the line
+      // on standard error.
+      bool caller = arguments.empty() || arguments[0] == "/INIT";
+      EXPECT_EQ(fake.console.output, caller ? kCannotSave : "") << run;
       EXPECT_EQ(fake.ReadFile("KULVA.DAT"), stored) << run;
       EXPECT_EQ(fake.ReadFile("KULVARPT.BBS"), report) << run;
     }
   }
-  // A remote caller's run ends before his port is opened: there is no line to release.
+  // A remote caller's port is opened to tell him, and closed again.
   fake.WriteFile("CALLINFO.BBS", DropFileText({.name = "Smith", .remote = true}));
   fake.files.notWritable = {"."};
   EXPECT_EQ(Run({}, ""), 0);
-  EXPECT_TRUE(fake.serial.calls.empty());
-  EXPECT_EQ(fake.console.output, "");
+  EXPECT_EQ(fake.serial.sent, kCannotSave);
+  ASSERT_FALSE(fake.serial.calls.empty());
+  EXPECT_EQ(fake.serial.calls.back(), "close");
 }
 
 // The disk fills before the caller plays, or before the day's turn: the first save fails and ends

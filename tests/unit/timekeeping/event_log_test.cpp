@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -69,10 +70,70 @@ TEST_F(EventLog, MessagesAreWrittenUnchanged) {
             "UNKNOWN [COM1 2400 07-Mar-1991 14:05 0000] rem=00:00.0\r\n100% [%s] %d\r\n");
 }
 
-TEST_F(EventLog, LogCreatedEmptiesTheLog) {
-  fake.WriteFile("KULVA.ERR", "old entries\r\n");
-  LogCreated("Game Init");
-  EXPECT_EQ(fake.ReadFile("KULVA.ERR"), "File Created: Game Init [07-Mar-1991 14:05 0000]\r\n");
+// Each entry leaves in one append, whatever it holds, so the entries of runs that the host ends
+// at once (and that log without the lock) never interleave.
+TEST_F(EventLog, AnEntryLeavesInOneAppend) {
+  runState.secondsAllowed = 600;
+  LogEvent("[DBwrit] Cannot open file [KULVA.DAT].  Aborting\n[DBwrit] No space left on device");
+  ASSERT_EQ(fake.files.records.size(), 1u);
+  EXPECT_EQ(fake.files.records[0],
+            "File Created: File missing [07-Mar-1991 14:05 0000]\r\n"
+            "UNKNOWN [COM1 2400 07-Mar-1991 14:05 0000] rem=10:00.0\r\n"
+            "[DBwrit] Cannot open file [KULVA.DAT].  Aborting\r\n"
+            "[DBwrit] No space left on device\r\n");
+  EXPECT_EQ(fake.ReadFile("KULVA.ERR"), fake.files.records[0]);
+  LogEvent(nullptr);
+  ASSERT_EQ(fake.files.records.size(), 2u);
+  EXPECT_EQ(fake.files.records[1], "UNKNOWN [COM1 2400 07-Mar-1991 14:05 0000] rem=10:00.0\r\n");
+}
+
+TEST_F(EventLog, AMessageLongerThanARecordIsWrittenWhole) {
+  fake.WriteFile("KULVA.ERR", "");
+  const std::string message(3000, 'm');
+  LogEvent(message.c_str());
+  EXPECT_EQ(fake.ReadFile("KULVA.ERR"),
+            "UNKNOWN [COM1 2400 07-Mar-1991 14:05 0000] rem=00:00.0\r\n" + message + "\r\n");
+}
+
+// A new game starts the log with its creation line. Lines that another run wrote (another node,
+// or the runs before this one) stay; a log of this run's lines alone starts afresh, as the log of
+// a lone run that makes the first game always has.
+TEST_F(EventLog, ANewGameKeepsTheLinesOfOtherRuns) {
+  const std::string created = "File Created: Game Init [07-Mar-1991 14:05 0000]\r\n";
+  const std::string other = "Other [COM1 2400 07-Mar-1991 14:04 0000] rem=10:00.0\r\n";
+  struct Case {
+    const char* what;
+    std::string before;  // the log before this run, "-" when there is none
+    bool loggedHere;     // this run logs an entry before the new game
+    std::string after;   // what another node appends before the new game
+    bool keeps;          // the log is kept, the creation line after it
+  };
+  const Case cases[] = {
+      {"no log", "-", false, "", false},
+      {"only this run's lines", "-", true, "", false},
+      {"the lines of runs before", other, false, "", true},
+      {"runs before, then this run's", other, true, "", true},
+      {"another node's line after this run's", "-", true, other, true},
+      {"another node made the log first", "", true, "", true},
+  };
+  for (const Case& c : cases) {
+    ResetRunRecords();
+    runState.runStart = fake.clock.CalendarSeconds();
+    runState.startTime = TimeOfDay{5, 14, 0, 0};
+    std::remove("KULVA.ERR");
+    if (c.before != "-") fake.WriteFile("KULVA.ERR", c.before);
+    if (c.loggedHere) LogEvent("Sysop Access");
+    if (!c.after.empty()) fake.WriteFile("KULVA.ERR", fake.ReadFile("KULVA.ERR") + c.after);
+    std::string log = fake.FileExists("KULVA.ERR") ? fake.ReadFile("KULVA.ERR") : "";
+    LogCreated("Game Init");
+    EXPECT_EQ(fake.ReadFile("KULVA.ERR"), c.keeps ? log + created : created) << c.what;
+    // The new log is this run's own: a second new game in the same run starts afresh.
+    if (!c.keeps) {
+      LogCreated("Game Init");
+      EXPECT_EQ(fake.ReadFile("KULVA.ERR"), created) << c.what;
+    }
+  }
+  EXPECT_EQ(fake.standardError.text, "");
 }
 
 TEST_F(EventLog, DateIsTheDateOfWritingWithTheRunsStartTime) {
@@ -85,7 +146,7 @@ TEST_F(EventLog, DateIsTheDateOfWritingWithTheRunsStartTime) {
 
 TEST_F(EventLog, EntryIsLostWhenTheLogCannotBeAppended) {
   fake.WriteFile("KULVA.ERR", "kept\r\n");
-  fake.files.failAt = 3;  // open to check, close, then the open for appending
+  fake.files.failAt = 2;  // the look for the log, then the append
   LogEvent("lost");
   EXPECT_EQ(fake.ReadFile("KULVA.ERR"), "kept\r\n");
   // Said once on standard error, the one place left to say it.
@@ -241,6 +302,16 @@ TEST_F(EventLogBesideAnotherNode, TheLogIsNotCutWithoutItsLock) {
   EXPECT_EQ(fake.ReadFile("KULVA.ERR"), log);
   otherNode->Unlock("KULVA.ERR.LCK");
   EXPECT_EQ(TRIM("KULVA.ERR", 4096), 1);
+}
+
+// A log of this run's lines alone is emptied for a new game only under the lock: another node
+// that holds it may be appending.
+TEST_F(EventLogBesideAnotherNode, ANewGameEmptiesNoLogWithoutItsLock) {
+  std::remove("KULVA.ERR");
+  LogEvent("Sysop Access");
+  std::string log = fake.ReadFile("KULVA.ERR");
+  LogCreated("Initial");
+  EXPECT_EQ(fake.ReadFile("KULVA.ERR"), log + "File Created: Initial [07-Mar-1991 14:05 0000]\r\n");
 }
 
 TEST_F(EventLogBesideAnotherNode, ARunTheHostEndsDoesNotWait) {
