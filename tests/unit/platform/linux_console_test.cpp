@@ -420,6 +420,18 @@ TEST(LinuxTerminal, CursorAndFunctionKeysAreExtendedKeysNeverEsc) {
       << door.Output();
 }
 
+// Has the host's SIGTERM sent to this process 10 ms from now; false when no timer can be had.
+bool EndRequestIn10ms() {
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGTERM;
+  timer_t timer;
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return false;
+  itimerspec in10ms{};
+  in10ms.it_value.tv_nsec = 10000000;
+  return timer_settime(timer, 0, &in10ms, nullptr) == 0;
+}
+
 TEST(LinuxTerminal, AnEndRequestEndsASleepAtOnceAndTheSleepsAfterItStillSleep) {
   // The host's SIGTERM comes 10 ms into a tick's sleep: that sleep ends at once, and those of
   // the run's ending, with the request's flag still up, sleep their ticks without spinning.
@@ -427,16 +439,9 @@ TEST(LinuxTerminal, AnEndRequestEndsASleepAtOnceAndTheSleepsAfterItStillSleep) {
   ASSERT_TRUE(door.StartFunction([] {
     platform::UseSystemPlatform(false);
     platform::Clock& clock = *platform::Sys().clock;
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGTERM;
-    timer_t timer;
-    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return 10;
     clock.SleepOneTick();
     const std::uint32_t tick = clock.BiosTicks();
-    itimerspec in10ms{};
-    in10ms.it_value.tv_nsec = 10000000;
-    timer_settime(timer, 0, &in10ms, nullptr);
+    if (!EndRequestIn10ms()) return 10;
     if (clock.SleepUntilTickOr(platform::SleepWatch{}) != platform::Wake::kSignal) return 11;
     if (clock.BiosTicks() != tick) return 12;
     for (int i = 0; i < 3; ++i)
@@ -456,11 +461,6 @@ TEST(LinuxTerminal, ASignalThatCameJustBeforeALongSleepEndsIt) {
   ASSERT_TRUE(door.StartFunction([] {
     platform::UseSystemPlatform(false);
     platform::Clock& clock = *platform::Sys().clock;
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGTERM;
-    timer_t timer;
-    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return 10;
     const platform::SleepWatch longSleep{.ticks = 2182};
     clock.SleepOneTick();
     const std::uint32_t tick = clock.BiosTicks();
@@ -468,9 +468,7 @@ TEST(LinuxTerminal, ASignalThatCameJustBeforeALongSleepEndsIt) {
     if (clock.SleepUntilTickOr(longSleep) != platform::Wake::kSignal) return 11;
     if (clock.BiosTicks() != tick) return 12;
     if (clock.SleepUntilTickOr(platform::SleepWatch{}) != platform::Wake::kTick) return 13;
-    itimerspec in10ms{};
-    in10ms.it_value.tv_nsec = 10000000;
-    timer_settime(timer, 0, &in10ms, nullptr);
+    if (!EndRequestIn10ms()) return 10;
     if (clock.SleepUntilTickOr(longSleep) != platform::Wake::kSignal) return 14;
     if (clock.BiosTicks() - tick > 9) return 15;
     ::raise(SIGTERM);
