@@ -246,5 +246,53 @@ TEST(DoorEnds, HostEndsARunWaitingForTheGameAnotherNodeHolds) {
   EXPECT_EQ(Word(saved, 20 + (2 * 41 + 10) * 4 + 2), -1);  // no germ at row 2, column 10
 }
 
+// A remote caller waits at a prompt on his line while the sysop's console, the door's standard
+// output, is a pipe that nobody reads any more, full to the brim (a host that has stopped
+// relaying it): the host's end request ends the run at once, saved as a lost carrier, though
+// the status screen has more to show.
+TEST(DoorEnds, HostEndsARunWhoseConsoleIsAFullPipe) {
+  TempGameDirectory game;
+  game.Write("KULVA.CFG", ConfigFileText({.options = "27"}));
+  game.Write("CALLINFO.BBS", DropFileText({.name = "Remote Rita", .remote = true}));
+  PtyLine line;
+  ASSERT_TRUE(line.Open(game.Path(), 1));
+  int keys[2];
+  int console[2];
+  ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(console, O_CLOEXEC), 0);
+  // A second open of the pipe's writing end: the test fills the pipe through it without waiting,
+  // leaving the door's own open of it blocking, as the host handed it over.
+  int filler = ::open(("/proc/self/fd/" + std::to_string(console[1])).c_str(),
+                      O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  PtySession door;  // the door's standard error stays on its terminal
+  const std::string directory = game.Path();
+  const bool started = door.StartFunction([&] {
+    ::dup2(keys[0], STDIN_FILENO);
+    ::dup2(console[1], STDOUT_FILENO);
+    std::string path = KX_BINARY;
+    char* argv[] = {path.data(), nullptr};
+    if (::chdir(directory.c_str()) == 0) ::execv(argv[0], argv);
+    return 127;
+  });
+  ::close(keys[0]);
+  ::close(console[1]);
+  EXPECT_TRUE(started && filler >= 0 && line.ReadUntil("key to continue...", kWait))
+      << line.Output() << door.Output();
+  if (filler >= 0) {
+    const std::string block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    while (::write(filler, "x", 1) > 0) {  // the last page of the pipe too
+    }
+    ::close(filler);
+  }
+  ::kill(door.Pid(), SIGTERM);
+  EXPECT_EQ(door.WaitExit(2000), 0) << "the door still waits to write " << door.Output();
+  ::close(keys[1]);
+  ::close(console[0]);
+  std::string log = game.Read("KULVA.ERR");
+  EXPECT_NE(log.find("\r\n[INPT] Dropped carrier! [0:0/0]\r\n"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace kx::testing

@@ -408,6 +408,33 @@ TEST_F(Unprivileged, SaveKeepsThePermissionBitsTheSysopGaveTheGame) {
   EXPECT_EQ(Mode("KULVA.DAT"), 0666u);
 }
 
+// The sysop shares the game with the BBS's account through a group that is not the account's
+// own (the game root's, group B, mode 0660; the account in groups A and B): a save by the
+// account keeps group B. Only root can give the account its groups.
+TEST_F(Unprivileged, SaveKeepsTheGroupTheAccountSharesWithTheSysop) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run the door in two groups";
+  constexpr gid_t kOwnGroup = 47101;
+  constexpr gid_t kSharedGroup = 47102;
+  wrapper = {"setpriv", "--reuid=65534", "--regid=47101", "--groups=47101,47102", "--"};
+  Write("KULVA.CFG", kConfig);
+  ASSERT_EQ(Run({"/REPORT", "/UPDATE"}, ""), 0);
+  ASSERT_EQ(chown(dir.c_str(), 0, kSharedGroup), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0770), 0);
+  for (const std::string& name : Listing()) {
+    ASSERT_EQ(chown((dir + "/" + name).c_str(), 0, kSharedGroup), 0);
+    ASSERT_EQ(chmod((dir + "/" + name).c_str(), 0660), 0);
+  }
+  EXPECT_EQ(RunUnprivileged({"/REPORT", "/UPDATE"}, ""), 0);
+  EXPECT_EQ(Read(".err"), "");
+  EXPECT_EQ(Word(Read("KULVA.DAT"), 6), 2);  // the second turn was saved
+  struct stat saved {};
+  ASSERT_EQ(stat((dir + "/KULVA.DAT").c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_uid, 65534u);  // the account's now
+  EXPECT_NE(saved.st_gid, kOwnGroup);
+  EXPECT_EQ(saved.st_gid, kSharedGroup);
+  EXPECT_EQ(Mode("KULVA.DAT"), 0660u);
+}
+
 // The nightly event cannot write its bulletins into the BBS's bulletin directory: cron mails its
 // standard error to the sysop, so it says so there as well as in the log, and the turn is saved.
 TEST_F(Unprivileged, NightlyEventTellsStandardErrorOfABulletinItCannotWrite) {

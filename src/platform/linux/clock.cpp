@@ -133,21 +133,15 @@ Wake LinuxClock::SleepUntilTickOr(const SleepWatch& watch) {
   const nfds_t keysAt = count;
   if (keys.descriptor >= 0 && keys.input) fds[count++] = pollfd{keys.descriptor, POLLIN, 0};
 
-  // Once the host has hung up or asked the door to end, the flags stay up: the signals they came
-  // by are then no reason to wake, or every sleep of the run's ending would end at once.
-  const bool heedSignals = !HangupSignalled() && !EndSignalled();
+  // The host's hang-up or end request ends the first sleep after it came, even one that begins
+  // after it but before the game looked at the flags again: the game looks once the sleep ends.
+  // The flags stay up, and the sleeps of the run's ending that follow sleep on.
   for (;;) {
-    int ready;
-    if (heedSignals) {
-      ready = PollUntilUnlessSignalled(fds, count, deadline);
-    } else {
-      timespec left = MonotonicTimeUntil(deadline);
-      ready = ::ppoll(fds, count, &left, nullptr);
-    }
+    int ready = SleepPollUnlessSignalled(fds, count, deadline);
     if (ready > 0) return keysAt < count && fds[keysAt].revents ? Wake::kConsole : Wake::kLine;
     if (ready == 0) return lineDue ? Wake::kLine : Wake::kTick;
     if (errno != EINTR) break;
-    if (heedSignals && (HangupSignalled() || EndSignalled())) return Wake::kSignal;
+    if (TakeSignalNewToSleeps()) return Wake::kSignal;
   }
   // A poll that fails for another reason still never turns the wait into a spin.
   SleepUntil(deadline);

@@ -155,18 +155,21 @@ void LinuxFileSystem::TakeOwnerOf(int handle, const char* path) {
   if (own.st_gid != replaced.st_gid) ::fchown(handle, static_cast<uid_t>(-1), replaced.st_gid);
 }
 
-bool LinuxFileSystem::NoRoomFor(const char* path, std::size_t bytes) {
-  struct statvfs disk;
-  if (::statvfs(path, &disk) != 0 || disk.f_frsize == 0) return false;
+bool RoomOnDisk(const struct statvfs& disk, std::size_t bytes, bool root) {
+  if (disk.f_frsize == 0) return true;  // a file system that gives no block size: no telling
   // The blocks and file slots that the file system keeps back from other accounts are root's.
-  bool root = ::geteuid() == 0;
   unsigned long long blocks = root ? disk.f_bfree : disk.f_bavail;
   unsigned long long slots = root ? disk.f_ffree : disk.f_favail;
   unsigned long long needed = (bytes + disk.f_frsize - 1) / disk.f_frsize;
   // A file system that counts no file slots at all (f_files 0) has no such limit.
-  bool noRoom = blocks < needed || (disk.f_files != 0 && slots == 0);
-  if (noRoom) lastError_ = ENOSPC;
-  return noRoom;
+  return blocks >= needed && (disk.f_files == 0 || slots > 0);
+}
+
+bool LinuxFileSystem::NoRoomFor(const char* path, std::size_t bytes) {
+  struct statvfs disk;
+  if (::statvfs(path, &disk) != 0 || RoomOnDisk(disk, bytes, ::geteuid() == 0)) return false;
+  lastError_ = ENOSPC;
+  return true;
 }
 
 bool LinuxFileSystem::SyncDirectory(const char* path) {

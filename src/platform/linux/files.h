@@ -1,9 +1,15 @@
 // The file table over POSIX files.
 #pragma once
 
+#include <sys/statvfs.h>
+
 #include "platform/files.h"
 
 namespace kx::platform {
+
+// Whether a file of `bytes` bytes fits on the disk whose statvfs figures are `disk`, for the run
+// of root (`root`) or of another account.
+bool RoomOnDisk(const struct statvfs& disk, std::size_t bytes, bool root);
 
 class LinuxFileSystem : public FileSystem {
  public:

@@ -17,6 +17,12 @@ volatile std::sig_atomic_t hangup = 0;
 volatile std::sig_atomic_t ending = 0;
 volatile std::sig_atomic_t outputMadeNonBlocking = 0;  // by KeepConsoleOutputFromWaiting
 
+constexpr int kHangupFlag = 1;
+constexpr int kEndFlag = 2;
+constexpr int kEveryFlag = kHangupFlag | kEndFlag;
+// The flags that have already ended a sleep; the handlers never touch it.
+int sleepEndedFor = 0;
+
 // Async-signal-safe: called from the handlers, keeping errno for the code they interrupted.
 void KeepConsoleOutputFromWaiting() {
   if (outputMadeNonBlocking) return;
@@ -27,8 +33,12 @@ void KeepConsoleOutputFromWaiting() {
   errno = saved;
 }
 
+int FlagsUp() {
+  return (hangup != 0 ? kHangupFlag : 0) | (ending != 0 ? kEndFlag : 0);
+}
+
 bool AnySignalled() {
-  return hangup != 0 || ending != 0;
+  return FlagsUp() != 0;
 }
 
 // Held back from the look at the flags to the sleep, where ppoll lets them in.
@@ -39,15 +49,15 @@ sigset_t HeldSignals() {
   return held;
 }
 
-// ppoll with the signals held from the look at the flags to the sleep: a signal that comes after
-// the look ends the sleep instead of being slept through. The sleep lasts until `deadline` on
-// the monotonic clock when one is given, else timeoutMs (-1: no limit).
-int HeldPoll(pollfd* fds, nfds_t count, int timeoutMs, const timespec* deadline) {
+// ppoll with the signals held from the look at the `heeded` flags to the sleep: a signal that
+// comes after the look ends the sleep instead of being slept through. The sleep lasts until
+// `deadline` on the monotonic clock when one is given, else timeoutMs (-1: no limit).
+int HeldPoll(pollfd* fds, nfds_t count, int timeoutMs, const timespec* deadline, int heeded) {
   sigset_t held = HeldSignals();
   sigset_t before;
   sigprocmask(SIG_BLOCK, &held, &before);
   int ready = -1;
-  if (AnySignalled()) {
+  if ((FlagsUp() & heeded) != 0) {
     errno = EINTR;
   } else {
     timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
@@ -96,11 +106,17 @@ int PollUnlessSignalled(pollfd* fds, nfds_t count, int timeoutMs) {
     }
     return ::poll(fds, count, 0);
   }
-  return HeldPoll(fds, count, timeoutMs, nullptr);
+  return HeldPoll(fds, count, timeoutMs, nullptr, kEveryFlag);
 }
 
-int PollUntilUnlessSignalled(pollfd* fds, nfds_t count, const timespec& deadline) {
-  return HeldPoll(fds, count, -1, &deadline);
+int SleepPollUnlessSignalled(pollfd* fds, nfds_t count, const timespec& deadline) {
+  return HeldPoll(fds, count, -1, &deadline, kEveryFlag & ~sleepEndedFor);
+}
+
+bool TakeSignalNewToSleeps() {
+  int news = FlagsUp() & ~sleepEndedFor;
+  sleepEndedFor |= news;
+  return news != 0;
 }
 
 timespec MonotonicTimeUntil(const timespec& deadline) {

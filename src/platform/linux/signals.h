@@ -28,10 +28,17 @@ void PutBackConsoleOutput();
 // still ends it. Safe to call with the signals' handlers not installed.
 int PollUnlessSignalled(pollfd* fds, nfds_t count, int timeoutMs);
 
-// The same, sleeping until the monotonic clock reaches `deadline` (0 when it has already): the
+// The poll of a sleep, until the monotonic clock reaches `deadline` (0 when it has already): the
 // time left is taken after the signals are held, so the sleep ends on time however late it
-// starts.
-int PollUntilUnlessSignalled(pollfd* fds, nfds_t count, const timespec& deadline);
+// starts. It gives up as interrupted for a hang-up or an end request that no sleep has yet
+// ended for (TakeSignalNewToSleeps), whether it came long before the sleep, just before it (after
+// the game's last look at the flags) or during it. One that has ended a sleep is no reason to end
+// another, or every sleep of the run's ending would end at once.
+int SleepPollUnlessSignalled(pollfd* fds, nfds_t count, const timespec& deadline);
+
+// True when a hang-up or an end request has come that no sleep has ended for yet; from then on
+// it counts as one that has.
+bool TakeSignalNewToSleeps();
 
 // The time from now until `deadline` on the monotonic clock, 0 when it has passed.
 timespec MonotonicTimeUntil(const timespec& deadline);

@@ -420,6 +420,18 @@ TEST(LinuxTerminal, CursorAndFunctionKeysAreExtendedKeysNeverEsc) {
       << door.Output();
 }
 
+// Has the host's SIGTERM sent to this process 10 ms from now; false when no timer can be had.
+bool EndRequestIn10ms() {
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGTERM;
+  timer_t timer;
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return false;
+  itimerspec in10ms{};
+  in10ms.it_value.tv_nsec = 10000000;
+  return timer_settime(timer, 0, &in10ms, nullptr) == 0;
+}
+
 TEST(LinuxTerminal, AnEndRequestEndsASleepAtOnceAndTheSleepsAfterItStillSleep) {
   // The host's SIGTERM comes 10 ms into a tick's sleep: that sleep ends at once, and those of
   // the run's ending, with the request's flag still up, sleep their ticks without spinning.
@@ -427,21 +439,42 @@ TEST(LinuxTerminal, AnEndRequestEndsASleepAtOnceAndTheSleepsAfterItStillSleep) {
   ASSERT_TRUE(door.StartFunction([] {
     platform::UseSystemPlatform(false);
     platform::Clock& clock = *platform::Sys().clock;
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGTERM;
-    timer_t timer;
-    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return 10;
     clock.SleepOneTick();
     const std::uint32_t tick = clock.BiosTicks();
-    itimerspec in10ms{};
-    in10ms.it_value.tv_nsec = 10000000;
-    timer_settime(timer, 0, &in10ms, nullptr);
+    if (!EndRequestIn10ms()) return 10;
     if (clock.SleepUntilTickOr(platform::SleepWatch{}) != platform::Wake::kSignal) return 11;
     if (clock.BiosTicks() != tick) return 12;
     for (int i = 0; i < 3; ++i)
       if (clock.SleepUntilTickOr(platform::SleepWatch{}) != platform::Wake::kTick) return 13;
     return clock.BiosTicks() - tick >= 3 ? 0 : 14;
+  }));
+  EXPECT_EQ(door.WaitExit(kWaitMs), 0);
+}
+
+TEST(LinuxTerminal, ASignalThatCameJustBeforeALongSleepEndsIt) {
+  // A signal that comes after the game's last look at the flags and before its sleep (a wait
+  // for the caller's key, two minutes long) ends that sleep at once; the sleep after it sleeps.
+  // The sysop's hang-up of his console, which leaves a caller's run going, does not keep the
+  // host's end request that follows from ending a sleep, and a second request of the same kind
+  // is no news.
+  PtySession door;
+  ASSERT_TRUE(door.StartFunction([] {
+    platform::UseSystemPlatform(false);
+    platform::Clock& clock = *platform::Sys().clock;
+    const platform::SleepWatch longSleep{.ticks = 2182};
+    clock.SleepOneTick();
+    const std::uint32_t tick = clock.BiosTicks();
+    ::raise(SIGHUP);
+    if (clock.SleepUntilTickOr(longSleep) != platform::Wake::kSignal) return 11;
+    if (clock.BiosTicks() != tick) return 12;
+    if (clock.SleepUntilTickOr(platform::SleepWatch{}) != platform::Wake::kTick) return 13;
+    if (!EndRequestIn10ms()) return 10;
+    if (clock.SleepUntilTickOr(longSleep) != platform::Wake::kSignal) return 14;
+    if (clock.BiosTicks() - tick > 9) return 15;
+    ::raise(SIGTERM);
+    if (clock.SleepUntilTickOr(platform::SleepWatch{.ticks = 2}) != platform::Wake::kTick)
+      return 16;
+    return clock.BiosTicks() - tick >= 3 ? 0 : 17;
   }));
   EXPECT_EQ(door.WaitExit(kWaitMs), 0);
 }

@@ -308,6 +308,28 @@ TEST_F(LinuxSerial, ASleepEndsAtOnceForWhatTheLineBrings) {
   EXPECT_EQ(serial.LineWatch(2, -1).descriptor, -1);  // a port not open
 }
 
+// A real serial line says when its queued output will have left at its speed; a sleep that
+// waits for that ends then, and says the line is what woke it, well before its tick.
+TEST(LinuxSleep, EndsWhenTheLineSaysItsOutputWillHaveLeft) {
+  struct LineDueIn5ms : FakeSerial {
+    platform::WaitWatch LineWatch(int, int) override {
+      platform::WaitWatch watch;
+      watch.dueNanoseconds = 5000000;
+      return watch;
+    }
+  };
+  FakePlatform fake;
+  LineDueIn5ms line;
+  platform::Sys().serial = &line;
+  platform::LinuxClock clock;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(clock.SleepUntilTickOr(platform::SleepWatch{.port = 1, .mostWaiting = 0, .ticks = 18}),
+            platform::Wake::kLine);
+  const auto slept = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(slept, std::chrono::milliseconds(5));
+  EXPECT_LT(slept, std::chrono::milliseconds(500));  // its tick was about a second away
+}
+
 TEST_F(LinuxSerial, PurgedInputIsNeverRead) {
   ASSERT_TRUE(line.Send("junk"));
   ASSERT_EQ(WaitQueued(4), 4);

@@ -100,6 +100,7 @@ TEST(Utf8Cp437, KeysInUtf8ArriveAsTheirCodePage437Bytes) {
        "\xE2\x95"
        "A"},
       {"overlong form", {"\xC0\xAF"}, "\xC0\xAF"},
+      {"overlong three-byte form", {"\xE0\x80\xAF"}, "\xE0\x80\xAF"},
       {"surrogate", {"\xED\xA0\x80"}, "\xED\xA0\x80"},
       {"lead after lead", {"\xC3\xC3\xA9"}, "\xC3\x82"},
       {"escape inside a character", {"\xC3\x1b"}, "\xC3\x1b"},
