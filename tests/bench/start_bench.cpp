@@ -45,6 +45,13 @@ bool StartDoor(const testing::TempGameDirectory& game, const std::string& name,
   return door.Start(KX_BINARY, {"CFG-" + name}, game.Path());
 }
 
+// The caller quits from the menu and his door ends.
+bool Quit(testing::PtySession& door) {
+  return door.Send("q") && door.ReadUntil("Return to BBS? (Yes,[No]) ", kWaitMs) &&
+         door.Send("y") && door.ReadUntil(kKey, kWaitMs) && door.Send(" ") &&
+         door.WaitExit(kWaitMs) == 0;
+}
+
 // Starts the door until its caller is at the menu: one turned away because the game was busy
 // calls again. Null when a screen did not come.
 std::unique_ptr<testing::PtySession> GetIn(const testing::TempGameDirectory& game,
@@ -78,9 +85,7 @@ bool PlayFlatOut(const testing::TempGameDirectory& game, int node, std::atomic<i
                 door.ReadUntil(kMenu, kWaitMs);
     if (!done) return false;
   }
-  return door.Send("q") && door.ReadUntil("Return to BBS? (Yes,[No]) ", kWaitMs) &&
-         door.Send("y") && door.ReadUntil(kKey, kWaitMs) && door.Send(" ") &&
-         door.WaitExit(kWaitMs) == 0;
+  return Quit(door);
 }
 
 // One newcomer's run: milliseconds from its start to its menu, or to the refusal when it was
@@ -101,10 +106,7 @@ double TimeNewcomer(const testing::TempGameDirectory& game, bool& refused) {
   }
   if (!door.Send(" ") || !door.ReadUntil(kMenu, kWaitMs)) return -1;
   elapsed = MillisecondsSince(started);
-  bool quit = door.Send("q") && door.ReadUntil("Return to BBS? (Yes,[No]) ", kWaitMs) &&
-              door.Send("y") && door.ReadUntil(kKey, kWaitMs) && door.Send(" ") &&
-              door.WaitExit(kWaitMs) == 0;
-  return quit ? elapsed : -1;
+  return Quit(door) ? elapsed : -1;
 }
 
 void BM_NewcomerStartToMenuWhileNodesPlay(benchmark::State& state) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,10 +79,14 @@ class Node {
     if (fakeTime.empty()) {
       started_ = session_.Start(KX_BINARY, {"CFG-" + tag}, game.Path());
     } else {
-      // The timer ticks stay the machine's: only the date and the time of day are moved.
+      // The timer ticks stay the machine's: only the date and the time of day are moved. A
+      // sanitized build lets the clock's library be loaded before its own.
+      const char* sanitizer = std::getenv("ASAN_OPTIONS");
+      std::string asan =
+          std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
       started_ = session_.Start(
           "/usr/bin/env",
-          {"FAKETIME_DONT_FAKE_MONOTONIC=1", kFakeTime, fakeTime, KX_BINARY, "CFG-" + tag},
+          {"FAKETIME_DONT_FAKE_MONOTONIC=1", asan, kFakeTime, fakeTime, KX_BINARY, "CFG-" + tag},
           game.Path());
     }
   }
