@@ -1,27 +1,31 @@
-// The game's lock: KULVA.LCK beside the game, tried at once and then every two ticks
-// while a run on another node finishes. The kernel lets go of it when the process ends.
+// The wait for the game's lock, KULVA.LCK beside the game: the one way every run takes the game,
+// at its start, for each command, at its close and for the nightly event. The kernel lets go of
+// the lock when the process ends.
 #include "session/game_lock.h"
 
 #include "platform/platform.h"
+#include "terminal/hangup.h"
 #include "terminal/serial.h"
 
 namespace kx {
-namespace {
 
-constexpr int kRetryTicks = 2;  // a run that ends is followed at once
-
-}  // namespace
-
-GameLock TakeGameLock(int waitTicks) {
-  int waited = 0;
-  for (;;) {
-    platform::LockResult result = platform::Sys().files->TryLock(kGameLockFile);
-    if (result == platform::LockResult::kTaken) return GameLock::kHeld;
-    if (result == platform::LockResult::kFailed) return GameLock::kNoLock;
-    if (waited >= waitTicks) return GameLock::kInUse;
-    WaitTicks(kRetryTicks);
-    waited += kRetryTicks;
+GameLock WaitForGame(GameWait& wait) {
+  platform::Platform& sys = platform::Sys();
+  platform::LockResult lock = sys.files->TryLock(kGameLockFile);
+  if (lock == platform::LockResult::kBusy) sys.serial->Pump();
+  const std::uint32_t start = sys.clock->BiosTicks();
+  while (lock == platform::LockResult::kBusy) {
+    CheckHostHangup();
+    if (HostDroppedLine()) return GameLock::kGivenUp;
+    int waited = static_cast<int>(TicksElapsed(start, sys.clock->BiosTicks()));
+    if (wait.tell && !wait.told && waited >= wait.tellAfterTicks) {
+      wait.tell();
+      wait.told = true;
+    }
+    if (wait.mostTicks != kWaitWhileHeld && waited >= wait.mostTicks) return GameLock::kInUse;
+    lock = sys.files->WaitLock(kGameLockFile);
   }
+  return lock == platform::LockResult::kTaken ? GameLock::kHeld : GameLock::kNoLock;
 }
 
 }  // namespace kx

@@ -1,28 +1,43 @@
-// One game, one run at a time: the lock a run holds on the game from before it reads the game
-// until the process ends, so callers of several nodes never overwrite each other's runs.
+// One game, one transaction at a time: the lock a run holds on the game while it reads, changes
+// and saves it, and the wait for it, so callers of several nodes never overwrite each other's
+// moves.
 #pragma once
 
 namespace kx {
 
-// The lock files beside the game: one stands for the game, held for a whole run, the other for
+// The lock files beside the game: one stands for the game, held for a transaction, the other for
 // the event log, held around each entry and each cut.
 constexpr const char* kGameLockFile = "KULVA.LCK";
 constexpr const char* kLogLockFile = "KULVA.ERR.LCK";
 
-// How long a caller's run waits for a run that is just ending, and the nightly event for one
-// that is still playing, in timer ticks.
+// How long a caller's run waits for the game at its start, and the nightly event for a run that
+// still holds it, in timer ticks.
 constexpr int kCallerLockWaitTicks = 91;    // 5 seconds
 constexpr int kEventLockWaitTicks = 65520;  // an hour
+constexpr int kWaitWhileHeld = -1;          // a command waits as long as the game is held
 
-// What a try for the game came to.
+// What a wait for the game came to.
 enum class GameLock {
-  kHeld,    // this run holds the game now
-  kInUse,   // another node still plays it
-  kNoLock,  // the lock file cannot be had; the run goes on without it
+  kHeld,     // this run holds the game now
+  kInUse,    // another node held it for the whole wait
+  kNoLock,   // the lock file cannot be had
+  kGivenUp,  // the run is ending and the host dropped the line: it no longer waits
 };
 
-// Takes the game for this run, trying again every two ticks (at once the first time) until
-// `waitTicks` have passed.
-GameLock TakeGameLock(int waitTicks);
+// How a wait for the game goes: how long at most, and what the one who waits is told, once, when
+// it has lasted `tellAfterTicks` (nothing when `tell` is null). `told` says afterwards whether he
+// was told.
+struct GameWait {
+  int mostTicks = kWaitWhileHeld;
+  int tellAfterTicks = 0;
+  void (*tell)() = nullptr;
+  bool told = false;
+};
+
+// Takes the game, tried at once and then waited for in the kernel, so it passes the moment the
+// node that holds it lets it go. The wait is where the host's hang-up or end request is noticed:
+// a run ends there as a lost carrier, and a run that is ending already gives up (kGivenUp). What
+// the caller's line gathered leaves before the wait.
+GameLock WaitForGame(GameWait& wait);
 
 }  // namespace kx

@@ -265,9 +265,11 @@ void RecycleFinishedGame(const Switches& switches) {
   if (overTurns || won || switches.recycle) RecycleGame(leader);
 }
 
-// True when the daily maintenance ran (and with it the game report bulletins and the save).
+// True when the daily maintenance ran (and with it the game report bulletins and the save). It
+// is due when the day of the month now, while this run holds the game, differs from the game's
+// stamp: whichever run comes first in a new day takes its turn, however long ago it started.
 bool MaintainWhenDue(const Switches& switches) {
-  if (!switches.update && runState.startDate.day == game.header.lastMaintDate.day) return false;
+  if (!switches.update && DateStampNow().day == game.header.lastMaintDate.day) return false;
   MaintainNow();
   return true;
 }
@@ -319,14 +321,11 @@ void TellCallerTheGameIsChecked() {
 
 // Before anything of the game is shown or read, and while holding the game so that two nodes
 // never admit one player at once: the caller's mark says he plays now, and a caller who already
-// plays on another node is sent back. A transaction that is just ending on another node is
-// waited for a few seconds.
+// plays on another node is sent back. The game is waited for as a command waits for it, for a
+// few seconds at most.
 void MarkTheCallerOnline() {
-  GameLock lock = TakeGameLock(0);
-  if (lock == GameLock::kInUse) {
-    TellCallerTheGameIsChecked();
-    lock = TakeGameLock(kCallerLockWaitTicks);
-  }
+  GameWait wait{.mostTicks = kCallerLockWaitTicks, .tell = TellCallerTheGameIsChecked};
+  GameLock lock = WaitForGame(wait);
   if (lock == GameLock::kInUse) RefuseGameInUse();
   if (lock == GameLock::kNoLock) EndWithoutLock();
   bool first = MarkPlayerOnline(callerInfo.callerName);
@@ -334,14 +333,15 @@ void MarkTheCallerOnline() {
   if (!first) RefusePlayingElsewhere();
 }
 
+void TellTheEventWaits() {
+  TellFailure("the game is in use on another node; waiting up to an hour for it");
+}
+
 // The nightly event waits up to an hour for a run in progress. Only a "/REPORT" that keeps no
 // house may go on without a lock file: it writes nothing of the game.
 void HoldTheGameForTheEvent(bool housekeeping) {
-  GameLock lock = TakeGameLock(0);
-  if (lock == GameLock::kInUse) {
-    TellFailure("the game is in use on another node; waiting up to an hour for it");
-    lock = TakeGameLock(kEventLockWaitTicks);
-  }
+  GameWait wait{.mostTicks = kEventLockWaitTicks, .tell = TellTheEventWaits};
+  GameLock lock = WaitForGame(wait);
   if (lock == GameLock::kInUse) {
     LogEvent("[REPORT] Game in use on another node for an hour.  Nothing done");
     SessionEnd();

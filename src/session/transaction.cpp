@@ -11,7 +11,7 @@
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/run.h"
-#include "terminal/hangup.h"
+#include "terminal/output.h"
 #include "timekeeping/event_log.h"
 
 namespace kx {
@@ -29,19 +29,40 @@ void FindCallerAgain() {
   DBsave();
 }
 
-// Waits for another node's transaction to end, a step at a time; false when the run is ending
-// and the host has dropped the line. What the caller's line gathered (the echo of his last key)
-// leaves before the wait, as it does before any other.
-bool TakeGame() {
-  platform::Platform& sys = platform::Sys();
-  platform::LockResult lock = sys.files->TryLock(kGameLockFile);
-  if (lock == platform::LockResult::kBusy) sys.serial->Pump();
-  while (lock == platform::LockResult::kBusy) {
-    CheckHostHangup();
-    if (HostDroppedLine()) return false;
-    lock = sys.files->WaitLock(kGameLockFile);
+// After a second of waiting for the game the caller learns why nothing happens, on the line
+// his cursor is on; the line is cleared again once the game is his, before the answer comes.
+constexpr int kTellWaitTicks = 18;
+constexpr char kWaitingForTheGame[] = " One moment: another node is saving the game...";
+
+void TellCallerTheGameIsSaved() {
+  OUTPT(callerInfo.ansi ? "\r\x1b[K" : "\r");
+  OUTPT(kWaitingForTheGame);
+  OUTclr();
+}
+
+void EraseTheWaitNotice() {
+  if (callerInfo.ansi) {
+    OUTPT("\r\x1b[K");
+    return;
   }
-  if (lock == platform::LockResult::kFailed) EndWithoutLock();
+  char blanks[sizeof kWaitingForTheGame + 2];
+  std::snprintf(blanks, sizeof blanks, "\r%*s\r", static_cast<int>(sizeof kWaitingForTheGame - 1),
+                "");
+  OUTPT(blanks);
+}
+
+// Waits for another node's transaction to end; false when the run is ending and the host has
+// dropped the line. A run that is ending has no caller left to tell.
+bool TakeGame() {
+  GameWait wait;
+  if (!runState.ending && !runState.withoutCaller) {
+    wait.tellAfterTicks = kTellWaitTicks;
+    wait.tell = TellCallerTheGameIsSaved;
+  }
+  GameLock lock = WaitForGame(wait);
+  if (lock == GameLock::kGivenUp) return false;
+  if (lock == GameLock::kNoLock) EndWithoutLock();
+  if (wait.told) EraseTheWaitNotice();
   return true;
 }
 

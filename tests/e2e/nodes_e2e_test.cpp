@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <regex>
@@ -35,6 +37,7 @@ constexpr std::size_t kBoardAt = 20;  // the first square in KULVA.DAT
 constexpr std::size_t kPlayersAt = 2480;
 constexpr std::size_t kPlayerSize = 60;
 constexpr const char* kInUse = "Kultivax is being played on another node right now.";
+constexpr const char* kFakeTime = "/usr/bin/faketime";
 
 std::int16_t Word(const std::string& bytes, std::size_t at) {
   return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
@@ -63,8 +66,9 @@ std::int16_t PlayerWord(const std::string& bytes, int slot, int field) {  // fie
 class Node {
  public:
   // `node` names the files of this run alone (its drop file and configuration); `name` is the
-  // caller's.
-  Node(const TempGameDirectory& game, const std::string& name, const std::string& node = "") {
+  // caller's. With `fakeTime` the run's calendar clock starts at that local time and runs on.
+  Node(const TempGameDirectory& game, const std::string& name, const std::string& node = "",
+       const std::string& fakeTime = "") {
     std::string tag = node.empty() ? name : node;
     dropFile_ = "DROP-" + tag + ".BBS";
     game.Write(dropFile_, DropFileText({.name = name.c_str()}));
@@ -72,7 +76,19 @@ class Node {
     std::string config = ConfigFileText({.options = "20"});
     config.replace(config.find("CALLINFO.BBS"), 12, dropFile_);
     game.Write("CFG-" + tag, config);
-    started_ = session_.Start(KX_BINARY, {"CFG-" + tag}, game.Path());
+    if (fakeTime.empty()) {
+      started_ = session_.Start(KX_BINARY, {"CFG-" + tag}, game.Path());
+    } else {
+      // The timer ticks stay the machine's: only the date and the time of day are moved. A
+      // sanitized build lets the clock's library be loaded before its own.
+      const char* sanitizer = std::getenv("ASAN_OPTIONS");
+      std::string asan =
+          std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
+      started_ = session_.Start(
+          "/usr/bin/env",
+          {"FAKETIME_DONT_FAKE_MONOTONIC=1", asan, kFakeTime, fakeTime, KX_BINARY, "CFG-" + tag},
+          game.Path());
+    }
   }
 
   bool Started() const { return started_; }
@@ -382,6 +398,46 @@ TEST_F(Nodes, DayThatTurnsWhileTwoPlayTurnsOnceInTheFirstRunOfTheNewDay) {
   EXPECT_EQ(Word(game.Read("KULVA.DAT"), 6), turn + 1);
   std::string log = game.Read("KULVA.ERR");
   EXPECT_EQ(log.find("File Truncated"), std::string::npos);
+}
+
+// Callers start two seconds before midnight and wait at the title; after midnight a caller who
+// started then gets in first, and the waiting ones press their keys one after another: whatever
+// day their runs started on, the board turns once, for 1 to 4 waiting callers.
+TEST_F(Nodes, DayTurnsOnceAcrossMidnightHoweverManyCallersWaitedAtTheTitle) {
+  if (::access(kFakeTime, X_OK) != 0) GTEST_SKIP() << "no " << kFakeTime;
+  for (int waiting = 1; waiting <= 4; ++waiting) {
+    TempGameDirectory day;
+    day.Write("ORVANDE.BYE", "Bye!\r\n");
+    day.Write("KULVA.CFG", ConfigFileText({.options = "20"}));
+    {
+      Node maker(day, "Maker", "", "2024-03-07 12:00:00");
+      ASSERT_TRUE(maker.GetsIn());
+      maker.Quit();
+      ASSERT_EQ(maker.Session().WaitExit(kWait), 0);
+    }
+    std::vector<std::unique_ptr<Node>> nodes;
+    for (int n = 0; n < waiting; ++n) {
+      nodes.push_back(
+          std::make_unique<Node>(day, "Waiter" + std::to_string(n), "", "2024-03-07 23:59:58"));
+      ASSERT_EQ(nodes.back()->WaitFor({"(Revision"}), 0) << nodes.back()->Output();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // past midnight for them all
+    nodes.push_back(std::make_unique<Node>(day, "Fresh", "", "2024-03-08 00:00:05"));
+    ASSERT_TRUE(nodes.back()->GetsIn());
+    ASSERT_TRUE(nodes.back()->AtMenu());
+    for (int n = 0; n < waiting; ++n) {
+      ASSERT_TRUE(nodes[n]->Answer(kKey, " "));
+      ASSERT_TRUE(nodes[n]->AtMenu());
+    }
+    int turns = 0;
+    for (auto& node : nodes) {
+      turns += node->Output().find("Performing daily maintenance") != std::string::npos;
+      node->Quit();
+      EXPECT_EQ(node->Session().WaitExit(kWait), 0);
+    }
+    EXPECT_EQ(turns, 1) << waiting << " waiting";
+    EXPECT_EQ(Word(day.Read("KULVA.DAT"), 6), 1) << waiting << " waiting";
+  }
 }
 
 // Eight nodes, two hundred runs at random moments, each depositing and moving germs on random

@@ -346,9 +346,17 @@ platform::LockResult FailingFileSystem::TryLock(const char* path) {
   return real_->TryLock(path);
 }
 
+// A node that lets go while another waits in the kernel hands the lock to the one waiting, however
+// soon it asks for it again: the duringLockWait hook lets go (and takes it again in a later tick).
 platform::LockResult FailingFileSystem::WaitLock(const char* path) {
   platform::LockResult result = real_->TryLock(path);
-  if (result == platform::LockResult::kBusy) platform::Sys().clock->SleepOneTick();
+  if (result != platform::LockResult::kBusy) return result;
+  if (duringLockWait) {
+    duringLockWait(path);
+    result = real_->TryLock(path);
+    if (result != platform::LockResult::kBusy) return result;
+  }
+  platform::Sys().clock->SleepOneTick();
   return result;
 }
 

@@ -215,7 +215,8 @@ class FailingFileSystem : public platform::FileSystem {
   bool SyncDirectory(const char* path) override;
   const char* LastFailure() override;
   platform::LockResult TryLock(const char* path) override;
-  // Tries the lock; while another holds it, the step sleeps a tick of the fake clock.
+  // Tries the lock; while another holds it, the step runs duringLockWait and, when the lock is
+  // still held, sleeps a tick of the fake clock.
   platform::LockResult WaitLock(const char* path) override;
   void Unlock(const char* path) override;
   bool HoldMark(const char* path, std::uint64_t key) override;
@@ -227,6 +228,9 @@ class FailingFileSystem : public platform::FileSystem {
   std::set<std::string> full;
   // Every record appended with AppendRecord, whole, in order, whether or not it was written.
   std::vector<std::string> records;
+  // Called in each step of a lock wait that finds the lock held, before the step sleeps its tick:
+  // another node's run may let go there, and the one waiting then takes the lock at once.
+  std::function<void(const char* path)> duringLockWait;
   // Called before each rename is carried out, with its two paths.
   std::function<void(const char* from, const char* to)> beforeRename;
 

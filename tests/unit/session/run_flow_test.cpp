@@ -146,6 +146,47 @@ TEST_F(RunFlow, MaintenanceRunsWhenTheDayOfTheMonthChanges) {
   EXPECT_EQ(state.header.lastMaintDate.month, 3);
 }
 
+// Runs started a few seconds before midnight wait at the title while the day turns and enter the
+// game after it, one after another, with or without a run started after midnight coming first:
+// the board takes one turn, in the first run to enter on the new day.
+TEST_F(RunFlow, DayTurnsOnceForRunsThatStartedBeforeMidnight) {
+  ASSERT_EQ(Run({}, kQuickDay), 0);  // the game, stamped 7 March
+  const std::string stampedToday = fake.ReadFile("KULVA.DAT");
+  struct Case {
+    int waiting;      // runs started before midnight
+    bool freshFirst;  // a run started after midnight enters before them
+  };
+  for (Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{4, false}, Case{1, true},
+                 Case{2, true}, Case{3, true}, Case{4, true}}) {
+    fake.WriteFile("KULVA.DAT", stampedToday);
+    int turns = 0;
+    auto runAndCount = [&] {
+      ASSERT_EQ(Run({}, kQuickDay), 0);
+      turns += fake.console.output.find("Performing daily maintenance") != std::string::npos;
+    };
+    if (c.freshFirst) {
+      fake.clock.today = platform::CivilDate{1991, 3, 8};
+      fake.clock.timeOfDay = platform::CivilTime{0, 0, 5, 0};
+      runAndCount();
+    }
+    for (int run = 0; run < c.waiting; ++run) {
+      fake.clock.today = platform::CivilDate{1991, 3, 7};
+      fake.clock.timeOfDay = platform::CivilTime{23, 59, 50, 0};
+      fake.console.onWrite = [this](const std::string& out) {
+        if (out.find("key to continue...") == std::string::npos) return;
+        fake.clock.today = platform::CivilDate{1991, 3, 8};
+        fake.clock.timeOfDay = platform::CivilTime{0, 0, 1, 0};
+      };
+      runAndCount();
+      fake.console.onWrite = nullptr;
+    }
+    GameState stored = Stored();
+    EXPECT_EQ(turns, 1) << c.waiting << " waiting, fresh first " << c.freshFirst;
+    EXPECT_EQ(stored.header.turn, 1) << c.waiting << " waiting, fresh first " << c.freshFirst;
+    EXPECT_EQ(stored.header.lastMaintDate.day, 8);
+  }
+}
+
 // The host ends the run in the middle of the daily turn (its germs reaped, not yet grown): the
 // half-taken turn is never saved, so the game stays as stored and the next run takes the turn.
 TEST_F(RunFlow, RunEndedInTheMiddleOfTheDailyTurnLeavesTheGameAsStored) {
@@ -933,6 +974,20 @@ TEST_F(RunBesideAnotherNode, RunThatIsJustEndingIsWaitedFor) {
   ASSERT_EQ(Run({}, kQuickDay), 0);
   EXPECT_EQ(fake.console.output.find("another node"), std::string::npos);
   EXPECT_STREQ(Stored().players[0].name, "Smith");
+}
+
+// Another node plays flat out: it lets go of the game after each command and takes it again
+// before the next tick. A newcomer who waits for the game as a command does is handed it at its
+// first letting go; one who only looked now and then would find it held for good.
+TEST_F(RunBesideAnotherNode, NewcomerGetsInBetweenTheCommandsOfANodePlayingFlatOut) {
+  fake.files.duringLockWait = [this](const char*) { otherNode->Unlock(kGameLockFile); };
+  fake.clock.onTick.push_back([this](std::int64_t) { otherNode->TryLock(kGameLockFile); });
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  fake.files.duringLockWait = nullptr;
+  EXPECT_EQ(fake.console.output.find("being played on another node"), std::string::npos);
+  EXPECT_FALSE(Logged("Game in use on another node"));
+  EXPECT_STREQ(Stored().players[0].name, "Smith");
+  EXPECT_LT(fake.clock.totalTicks, 18);
 }
 
 // The nightly event waits for a caller who is still playing, then takes its turn.

@@ -148,6 +148,51 @@ TEST_F(Transactions, CallerWhoseGameAnotherNodeReplacedPlaysOnInTheNewGame) {
   EXPECT_EQ(currentPlayer, 1);
 }
 
+// Another node holds the game from the moment Bob has typed his column until `hold` ticks have
+// passed. A wait under a second says nothing: the deposit's bytes are the lone caller's. A longer
+// one tells him once, after a second, on his line, and clears the line before the answer.
+TEST_F(Transactions, CallerWaitingOverASecondForTheGameIsToldOnceAndTheLineIsClearedAgain) {
+  constexpr char kNotice[] = "\r\x1b[K One moment: another node is saving the game...\r\x1b[K";
+  callerInfo.ansi = true;
+  const std::string before = fake.ReadFile("KULVA.DAT");
+  std::unique_ptr<platform::FileSystem> other = platform::NewSystemFileSystem();
+  std::int64_t heldAt = -1;
+  std::int64_t toldAt = -1;
+  auto deposit = [&](int hold) {
+    fake.WriteFile("KULVA.DAT", before);
+    DBread();
+    currentPlayer = kBob;
+    fake.console.output.clear();
+    heldAt = toldAt = -1;
+    std::int64_t releaseAt = -1;
+    fake.clock.onTick.push_back([&](std::int64_t now) {
+      if (now == releaseAt) other->Unlock(kGameLockFile);
+    });
+    fake.console.onWrite = [&](const std::string& out) {
+      if (hold > 0 && heldAt < 0 && out.find("Enter COLUMN?") != std::string::npos) {
+        EXPECT_EQ(other->TryLock(kGameLockFile), platform::LockResult::kTaken);
+        heldAt = fake.clock.totalTicks;
+        releaseAt = heldAt + hold;
+      }
+      if (toldAt < 0 && out.find("One moment") != std::string::npos) toldAt = fake.clock.totalTicks;
+    };
+    fake.console.Type("3\r4\r");
+    EXPECT_TRUE(DepositGerm());
+    fake.console.onWrite = nullptr;
+    fake.clock.onTick.pop_back();
+    return fake.console.output;
+  };
+  const std::string lone = deposit(0);
+  for (int hold : {1, 10, 17}) EXPECT_EQ(deposit(hold), lone) << hold;
+
+  std::string waited = deposit(40);
+  EXPECT_EQ(toldAt - heldAt, 18);
+  std::size_t notice = waited.find(kNotice);
+  ASSERT_NE(notice, std::string::npos) << waited;
+  EXPECT_EQ(waited.find("One moment", notice + sizeof kNotice), std::string::npos);
+  EXPECT_EQ(waited.erase(notice, sizeof kNotice - 1), lone);
+}
+
 // Another node's transaction holds the game, stuck (its caller's output stalled), until the test
 // ends or, at the latest, two seconds on, so that a wait deaf to the end still comes to an end.
 class OtherNodeHoldsTheGame {
