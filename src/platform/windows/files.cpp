@@ -54,7 +54,9 @@ int WindowsFileSystem::Open(const char* path, OpenMode mode) {
   HANDLE file =
       CreateFileA(path, access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    Failed();
+    // A directory is refused as "access denied", which sends a sysop looking at permissions.
+    DWORD error = GetLastError();
+    FailedWith(IsDirectory(GetFileAttributesA(path)) ? ERROR_DIRECTORY_NOT_SUPPORTED : error);
     return -1;
   }
   return NumberOfHandle(file);
@@ -180,6 +182,8 @@ bool WindowsFileSystem::SyncDirectory(const char*) {
 }
 
 const char* WindowsFileSystem::LastFailure() {
+  // Said in the words a POSIX system uses, which every Windows version and wine know alike.
+  if (lastError_ == ERROR_DIRECTORY_NOT_SUPPORTED) return "Is a directory";
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 lastError_, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), failure_,
                                 sizeof failure_, nullptr);
