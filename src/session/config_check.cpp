@@ -28,7 +28,9 @@ constexpr std::int32_t kLeastThreshold = 100;
 constexpr std::int32_t kMostThreshold = 200;
 constexpr int kParamCount = 5;
 constexpr int kThresholdParam = 4;
-constexpr const char* kResourceNames[] = {"the feedings", "the radiation units", "the vaccines"};
+constexpr int kResourceCount = 3;
+constexpr const char* kResourceNames[kResourceCount] = {"the feedings", "the radiation units",
+                                                        "the vaccines"};
 
 bool IsWhite(char ch) {
   return ch == ' ' || (ch >= '\t' && ch <= '\r');
@@ -39,7 +41,7 @@ const char* SkipWhite(const char* text) {
   return text;
 }
 
-// `text` up to its line end as a quotation of at most kQuoteLength characters, cut with "...".
+// A line's text as a warning quotes it: at most kQuoteLength characters, cut with "...".
 struct Quote {
   char text[kQuoteLength + 6];
 };
@@ -211,8 +213,8 @@ void CheckGameParams(const char* path, const char* line) {
   else
     std::snprintf(stop, sizeof stop, "reading stops at %s", QuotedRest(SkipWhite(at)).text);
   char problem[kProblemSize];
-  for (int i = 0; i < kThresholdParam; ++i) {
-    if (i == 3) continue;  // the place holder: any number, needed only to reach the fifth
+  // The fourth number is a place holder: any number, needed only to reach the fifth.
+  for (int i = 0; i < kResourceCount; ++i) {
     if (i >= count) {
       Warn(path, kGameParamLineNumber, kResourceNames[i], stop, "0 is used and none are given");
     } else if (values[i] < 0 || values[i] > kMostResource) {
