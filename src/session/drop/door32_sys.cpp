@@ -28,6 +28,8 @@ bool ReadCommTypeLine(platform::TextFile& file, std::int16_t& commType, DropRefu
   refusal.setting = "comm type";
   refusal.known = "0 (local), 1 (serial) or 2 (telnet)";
   ReadWord(line, refusal.value, sizeof refusal.value);
+  for (char& ch : refusal.value)
+    if ((ch > '\0' && ch < ' ') || ch == '\x7F') ch = '?';  // kept off the sysop's terminal
   return false;
 }
 

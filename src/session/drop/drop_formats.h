@@ -15,8 +15,8 @@ enum class DropFormat { kCallinfoBbs, kDoor32Sys, kDoorSys, kDorinfoDef };
 struct DropRefusal {
   int line = 0;                   // the line's number, 0 when nothing is refused
   const char* setting = nullptr;  // what the line gives, as "comm type"
-  const char* known = nullptr;    // the values the door knows, as "0, 1 or 2"
-  char value[24] = "";            // the line's first word, cut
+  const char* known = nullptr;    // the values the door knows, as "0 (local), 1 (serial) ..."
+  char value[24] = "";            // the line's first word, cut, its control characters as '?'
 };
 
 // Reads the lines of one format from the start of `file` into `caller`, stopping at the end of

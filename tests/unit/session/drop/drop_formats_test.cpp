@@ -425,11 +425,10 @@ TEST(BBSread, ByteOrderMarkAtTheStartIsPassedOver) {
 TEST(BBSread, UnknownCommTypeIsRefused) {
   struct Refused {
     const char* line1;
-    const char* told;
+    const char* named;  // the value as standard error and the log name it
   };
   const Refused rows[] = {
-      {"5", "the comm type 5"}, {"3", "the comm type 3"},           {"-1", "the comm type -1"},
-      {"", "no comm type"},     {"telnet", "the comm type telnet"},
+      {"5", "5"}, {"3", "3"}, {"-1", "-1"}, {"", ""}, {"telnet", "telnet"}, {"\x1b[2J", "?[2J"},
   };
   for (const Refused& row : rows) {
     SCOPED_TRACE(row.line1);
@@ -438,13 +437,13 @@ TEST(BBSread, UnknownCommTypeIsRefused) {
     std::strcpy(doorConfig.dropFilePath, "door32.sys");
     EXPECT_FALSE(BBSread());
     EXPECT_STREQ(callerInfo.callerName, "UNKNOWN");
-    EXPECT_EQ(fake.standardError.text, "kultivax: the drop file door32.sys gives " +
-                                           std::string(row.told) +
-                                           " on line 1; the door knows 0 (local), 1 (serial) or "
-                                           "2 (telnet)\n");
+    std::string named = *row.named ? "the comm type " + std::string(row.named) : "no comm type";
+    EXPECT_EQ(fake.standardError.text,
+              "kultivax: the drop file door32.sys gives " + named +
+                  " on line 1; the door knows 0 (local), 1 (serial) or 2 (telnet)\n");
     std::string log = fake.ReadFile("KULVA.ERR");
     EXPECT_NE(log.find("\r\nUNKNOWN ["), std::string::npos) << log;
-    EXPECT_NE(log.find("[BBSread] Unknown comm type [" + std::string(row.line1) +
+    EXPECT_NE(log.find("[BBSread] Unknown comm type [" + std::string(row.named) +
                        "] on line 1 of [door32.sys].  Abort.\r\n"),
               std::string::npos)
         << log;
