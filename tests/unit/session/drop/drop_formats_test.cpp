@@ -85,21 +85,13 @@ Layout Callinfo() {
   std::strcpy(c.callerName, "JOHN CALLER");
   c.baudRate = 9600;
   c.minutesLeft = 40;
-  c.screenLines = 25;
+  c.screenLines = 24;
   c.screenMeasure = ScreenMeasure::kTerminalRows;
   c.remote = true;
   std::strcpy(c.portName, "COM2");
   c.portNumber = 2;
   c.lineKind = LineKind::kSerialDevice;
-  Lines lines(29, "1 REMOTE COLOR");
-  lines[0] = "JOHN CALLER";
-  lines[1] = "3";
-  lines[4] = "40";
-  lines[5] = "COLOR";
-  lines[22] = "25";
-  lines[27] = "REMOTE";
-  lines[28] = "COM2";
-  return {"callinfo.bbs", lines, c};
+  return {"callinfo.bbs", CallinfoLines(), c};
 }
 
 Layout Dorinfo() {

@@ -24,18 +24,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A complete drop file of 29 lines; the lines the door skips hold text that would change a
-// field if it were read in the wrong place.
+// A complete drop file of 29 lines.
 Lines FullLines() {
-  Lines lines(29, "1 REMOTE COLOR");
-  lines[0] = "JOHN CALLER";
-  lines[1] = "3";
-  lines[4] = "40";
-  lines[5] = "COLOR";
-  lines[22] = "24";
-  lines[27] = "REMOTE";
-  lines[28] = "COM2";
-  return lines;
+  return CallinfoLines();
 }
 
 // The full file with line `number` (counted from 1) replaced.
