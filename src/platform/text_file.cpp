@@ -52,6 +52,13 @@ bool OpenText(TextFile& file, const char* path, OpenMode mode) {
   return file.handle >= 0;
 }
 
+void SkipUtf8Mark(TextFile& file) {
+  // The first look fills the buffer from the start of the file, which then holds the mark whole.
+  if (PeekByte(file) != 0xEF || file.length - file.position < 3) return;
+  const unsigned char* at = file.buffer + file.position;
+  if (at[1] == 0xBB && at[2] == 0xBF) file.position += 3;
+}
+
 bool ReadTextLine(TextFile& file, char* line, std::size_t size) {
   if (size == 0) return false;
   std::size_t count = 0;

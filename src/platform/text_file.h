@@ -18,6 +18,9 @@ struct TextFile {
 };
 
 bool OpenText(TextFile& file, const char* path, OpenMode mode);
+// Passes over a UTF-8 byte-order mark (EF BB BF) at the start of a file just opened for reading;
+// a file that begins otherwise is left as it is.
+void SkipUtf8Mark(TextFile& file);
 // Reads like fgets: at most size - 1 characters and a zero, stopping after a line end ("\n").
 // False when the end of the file comes before any character.
 bool ReadTextLine(TextFile& file, char* line, std::size_t size);

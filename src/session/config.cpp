@@ -1,13 +1,15 @@
 // The configuration file reader: the sysop's fourteen positional lines into DoorConfig. A line
-// that is missing or holds nothing usable leaves its field at the start-up value; nothing read
-// from the file can overrun a field.
+// that is missing or holds nothing usable leaves its field at the start-up value, and the sysop
+// is told; nothing read from the file can overrun a field.
 #include "session/config.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
 #include "platform/text_file.h"
+#include "session/config_check.h"
 #include "session/drop/dropfile.h"
 #include "session/failure_line.h"
 #include "session/line_reader.h"
@@ -34,40 +36,70 @@ void ResetDoorConfig() {
 
 namespace {
 
-// Reads the lines in their order and stops at the end of the file, so the lines a short file
-// lacks keep their start-up values; true when all fourteen were there. Lines 3 and 4 are read
-// and not used. The game parameter line 12 is read straight into its field, line end and all,
-// in a piece of the field's size: a longer line spills its tail into line 13.
-bool ReadConfigLines(platform::TextFile& file) {
-  DoorConfig& c = doorConfig;
-  char reservedWord[80];
-  std::int16_t reservedNumber = 0;
-  return ReadLineAsShownText(file, c.bbsName, sizeof c.bbsName) &&
-         ReadLineAsShownText(file, c.sysopName, sizeof c.sysopName) &&
-         ReadLineAsWord(file, reservedWord, sizeof reservedWord) &&
-         ReadLineAsDecimal(file, reservedNumber) &&
-         ReadLineAsWord(file, c.dropFilePath, sizeof c.dropFilePath) &&
-         ReadLineAsWord(file, c.reportBase, sizeof c.reportBase) &&
-         ReadLineAsWord(file, c.winnersBase, sizeof c.winnersBase) &&
-         ReadLineAsWord(file, c.exitScreenFile, sizeof c.exitScreenFile) &&
-         ReadLineAsDecimal(file, c.playsPerDay) && ReadLineAsDecimal(file, c.doorMinutes) &&
-         ReadLineAsHex(file, c.options) &&
-         ReadLinePiece(file, c.gameParamLine, sizeof c.gameParamLine) &&
-         ReadLineAsDecimal(file, c.maxTurns) && ReadLineAsDecimal(file, c.forcedBaud);
+// Reads the lines in their order, each in a piece of kLinePiece bytes but line 12, the game
+// parameter line, which is read in a piece of its field's size, line end and all; the rest of
+// a longer line is passed over. Stops at the end of the file.
+void ReadConfigText(platform::TextFile& file, ConfigText& text) {
+  text.count = 0;
+  while (text.count < kConfigLineCount) {
+    bool params = text.count + 1 == kGameParamLineNumber;
+    std::size_t size = params ? sizeof doorConfig.gameParamLine : kLinePiece;
+    if (!ReadLinePiece(file, text.lines[text.count], size)) return;
+    ++text.count;
+  }
 }
 
-// A forced speed counts only when it is one of the speeds of the table.
-bool IsTableSpeed(std::int16_t baud) {
-  for (std::int16_t speed : BaudTable)
-    if (speed == baud) return true;
-  return false;
+// Sets the field of line `number` from its text. A line that does not hold the value leaves the
+// field as it was; lines 3 and 4 are read and not used.
+void UseConfigLine(int number, char* line) {
+  DoorConfig& c = doorConfig;
+  switch (number) {
+    case 1:
+      CopyShownLine(c.bbsName, sizeof c.bbsName, line);
+      break;
+    case 2:
+      CopyShownLine(c.sysopName, sizeof c.sysopName, line);
+      break;
+    case 5:
+      ReadWord(line, c.dropFilePath, sizeof c.dropFilePath);
+      break;
+    case 6:
+      ReadWord(line, c.reportBase, sizeof c.reportBase);
+      break;
+    case 7:
+      ReadWord(line, c.winnersBase, sizeof c.winnersBase);
+      break;
+    case 8:
+      ReadWord(line, c.exitScreenFile, sizeof c.exitScreenFile);
+      break;
+    case 9:
+      ReadDecimal(line, c.playsPerDay);
+      break;
+    case 10:
+      ReadDecimal(line, c.doorMinutes);
+      break;
+    case 11:
+      ReadHex(line, c.options);
+      break;
+    case 12:
+      std::memcpy(c.gameParamLine, line, sizeof c.gameParamLine);
+      break;
+    case 13:
+      ReadDecimal(line, c.maxTurns);
+      break;
+    case 14:
+      ReadDecimal(line, c.forcedBaud);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
 
 bool CFGread(const char* path) {
   platform::TextFile file;
-  if (!platform::OpenText(file, path, platform::OpenMode::kRead)) {
+  if (!OpenLineFile(file, path)) {
     char what[kTextBufferSize];
     std::snprintf(what, sizeof what, "cannot open the configuration file %s", path);
     TellFailure(what, platform::Sys().files->LastFailure());
@@ -76,9 +108,13 @@ bool CFGread(const char* path) {
     LogEvent(message);
     return false;
   }
-  ReadConfigLines(file);
-  if (IsTableSpeed(doorConfig.forcedBaud)) callerInfo.baudRate = doorConfig.forcedBaud;
+  ConfigText text;
+  ReadConfigText(file, text);
   platform::CloseText(file);
+  for (int number = 1; number <= text.count; ++number)
+    UseConfigLine(number, text.lines[number - 1]);
+  if (IsTableSpeed(doorConfig.forcedBaud)) callerInfo.baudRate = doorConfig.forcedBaud;
+  WarnAboutConfigLines(path, text);
   return true;
 }
 

@@ -82,22 +82,33 @@ void ReadUtf8AsCp437(char* line) {
   platform::Cp437FromUtf8Text(line, length);
 }
 
-// The next line, read from UTF-8 where it is UTF-8, copied into the field by `copy`.
-bool ReadShownLine(platform::TextFile& file, char* field, std::size_t size,
-                   void (*copy)(char*, std::size_t, const char*)) {
-  char line[kLinePiece];
-  if (!ReadLinePiece(file, line, sizeof line)) return false;
-  ReadUtf8AsCp437(line);
-  copy(field, size, line);
-  return true;
+// True when the piece of `size` bytes that a line was read into holds its line end. The piece may
+// hold NUL bytes, so its length tells nothing; a line end, when there is one, is its last
+// character.
+bool HoldsLineEnd(const char* piece, std::size_t size) {
+  return std::memchr(piece, '\n', size) != nullptr;
+}
+
+// Reads the rest of a line that did not fit its piece, up to and with its line end.
+void PassOverRestOfLine(platform::TextFile& file) {
+  char rest[kLinePiece] = {};
+  while (platform::ReadTextLine(file, rest, sizeof rest) && !HoldsLineEnd(rest, sizeof rest)) {
+  }
 }
 
 }  // namespace
+
+bool OpenLineFile(platform::TextFile& file, const char* path) {
+  if (!platform::OpenText(file, path, platform::OpenMode::kRead)) return false;
+  platform::SkipUtf8Mark(file);
+  return true;
+}
 
 bool ReadLinePiece(platform::TextFile& file, char* line, std::size_t size) {
   char piece[kLinePiece] = {};
   if (size > sizeof piece) size = sizeof piece;
   if (!platform::ReadTextLine(file, piece, size)) return false;
+  if (!HoldsLineEnd(piece, size)) PassOverRestOfLine(file);
   // The piece may hold NUL bytes; its length is what was read up to the line end.
   std::memcpy(line, piece, size);
   return true;
@@ -109,6 +120,11 @@ void CopyWholeLine(char* field, std::size_t size, const char* line) {
   while (length + 1 < size && line[length] != '\0' && line[length] != '\n') ++length;
   std::memcpy(field, line, length);
   field[length] = '\0';
+}
+
+void CopyShownLine(char* field, std::size_t size, char* line) {
+  ReadUtf8AsCp437(line);
+  CopyWholeLine(field, size, line);
 }
 
 void CopyNameLine(char* field, std::size_t size, const char* line) {
@@ -170,12 +186,12 @@ bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size) {
   return true;
 }
 
-bool ReadLineAsShownText(platform::TextFile& file, char* field, std::size_t size) {
-  return ReadShownLine(file, field, size, CopyWholeLine);
-}
-
 bool ReadLineAsName(platform::TextFile& file, char* field, std::size_t size) {
-  return ReadShownLine(file, field, size, CopyNameLine);
+  char line[kLinePiece];
+  if (!ReadLinePiece(file, line, sizeof line)) return false;
+  ReadUtf8AsCp437(line);
+  CopyNameLine(field, size, line);
+  return true;
 }
 
 bool ReadLineAsWord(platform::TextFile& file, char* field, std::size_t size) {

@@ -10,24 +10,26 @@
 
 namespace kx {
 
-// A line is read in pieces of at most 165 characters with its line end; a longer line is split
-// and its tail is read as the next line.
+// A line is read in a piece of at most 165 characters with its line end; a longer line is cut
+// there and the rest of it is passed over, so the lines after it stay in their places.
 constexpr std::size_t kLinePiece = 166;
 
-// Reads the next line piece into `line` (at most size - 1 characters and a zero, the line end
-// "\n" kept). False at the end of the file, and then `line` is left as it was.
+// Opens the positional text file at `path` for reading, past the UTF-8 byte-order mark that
+// Windows editors (Notepad among them) put at the start of a file they save. False when it
+// cannot be opened.
+bool OpenLineFile(platform::TextFile& file, const char* path);
+
+// Reads the next line into `line`: at most size - 1 characters and a zero, the line end "\n"
+// kept when it fits; the rest of a longer line is read and thrown away. False at the end of the
+// file, and then `line` is left as it was.
 bool ReadLinePiece(platform::TextFile& file, char* line, std::size_t size);
 
 // The next line of `file` read as one kind of value. Each returns false, with nothing changed,
 // at the end of the file; a line that does not hold the value leaves the field as it was.
 bool SkipLine(platform::TextFile& file);
 bool ReadLineAsText(platform::TextFile& file, char* field, std::size_t size);
-// A whole line of text that callers are shown (the BBS's and the sysop's names): as
-// ReadLineAsText, but a line in UTF-8 with characters beyond ASCII is read as the code page 437
-// characters they stand for, '?' where one has none (Cp437FromUtf8Text), before it is cut.
-bool ReadLineAsShownText(platform::TextFile& file, char* field, std::size_t size);
-// A whole line as a name that other callers will see: read from UTF-8 as ReadLineAsShownText
-// reads it, then control characters (0x00 to 0x1F, DEL,
+// A whole line as a name that other callers will see: read from UTF-8 as CopyShownLine reads
+// it, then control characters (0x00 to 0x1F, DEL,
 // and 0x9B, an 8-bit terminal's CSI) are left out, and the rest is cut
 // to size - 1 characters.
 bool ReadLineAsName(platform::TextFile& file, char* field, std::size_t size);
@@ -39,6 +41,12 @@ bool ReadLineAsHex(platform::TextFile& file, std::uint16_t& value);
 // Copies `line` up to, but not including, its line end (or a NUL byte in it) into `field` of
 // `size` bytes, cut to size - 1 characters.
 void CopyWholeLine(char* field, std::size_t size, const char* line);
+
+// Copies `line`, a piece of kLinePiece bytes, as a whole line of text that callers are shown
+// (the BBS's and the sysop's names): a line in UTF-8 with characters beyond ASCII is read as the
+// code page 437 characters they stand for, '?' where one has none (Cp437FromUtf8Text), in the
+// piece itself, before it is copied as CopyWholeLine copies it.
+void CopyShownLine(char* field, std::size_t size, char* line);
 
 // Copies `line` up to its line end into `field` of `size` bytes without its control characters
 // (those of ReadLineAsName, NUL bytes included), cut to size - 1 characters. `line` is a piece of

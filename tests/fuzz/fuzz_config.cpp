@@ -1,6 +1,7 @@
 // Fuzz target of the configuration file reader: any bytes as the configuration file. The read
 // must succeed, never overrun a field, and leave every text field terminated within its size.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kx::ResetDoorConfig();
   kx::ResetCallerInfo();
   Require(kx::CFGread("KULVA.CFG"));
+  std::remove("KULVA.ERR");  // the warnings' log lines; the log would grow run after run
 
   const kx::DoorConfig& c = kx::doorConfig;
   Require(Terminated(c.bbsName, sizeof c.bbsName));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "session/drop/dropfile.h"
 
 namespace kx::testing {
@@ -15,6 +18,20 @@ inline CallerInfo StartUpCaller() {
   CallerInfo startUp = callerInfo;
   callerInfo = inUse;
   return startUp;
+}
+
+// A complete CALLINFO.BBS of 29 lines for a remote caller on COM2 with a screen of 24 rows; the
+// lines the door skips hold text that would change a field if it were read in the wrong place.
+inline std::vector<std::string> CallinfoLines() {
+  std::vector<std::string> lines(29, "1 REMOTE COLOR");
+  lines[0] = "JOHN CALLER";
+  lines[1] = "3";
+  lines[4] = "40";
+  lines[5] = "COLOR";
+  lines[22] = "24";
+  lines[27] = "REMOTE";
+  lines[28] = "COM2";
+  return lines;
 }
 
 inline void ExpectCaller(const CallerInfo& want) {

@@ -23,6 +23,10 @@ HANDLE HandleOf(int handle) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The system's ERROR_DIRECTORY_NOT_SUPPORTED, which not every set of headers names: the open of
+// a directory fails with it.
+constexpr DWORD kErrorIsDirectory = 336;
+
 bool IsDirectory(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -54,7 +58,9 @@ int WindowsFileSystem::Open(const char* path, OpenMode mode) {
   HANDLE file =
       CreateFileA(path, access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    Failed();
+    // A directory is refused as "access denied", which sends a sysop looking at permissions.
+    DWORD error = GetLastError();
+    FailedWith(IsDirectory(GetFileAttributesA(path)) ? kErrorIsDirectory : error);
     return -1;
   }
   return NumberOfHandle(file);
@@ -195,6 +201,8 @@ bool WindowsFileSystem::SyncDirectory(const char*) {
 }
 
 const char* WindowsFileSystem::LastFailure() {
+  // Said in the words a POSIX system uses, which every Windows version and wine know alike.
+  if (lastError_ == kErrorIsDirectory) return "Is a directory";
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 lastError_, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), failure_,
                                 sizeof failure_, nullptr);

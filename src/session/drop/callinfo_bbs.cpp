@@ -48,8 +48,11 @@ bool ReadLineKindLine(platform::TextFile& file, CallerInfo& caller) {
 }  // namespace
 
 // Reads lines 1 to 29 in their order, then the node of line 35 (which the log names), and stops
-// at the end of the file.
-void ReadCallinfoBbs(platform::TextFile& file, CallerInfo& c) {
+// at the end of the file. The screen length of line 23 is the rows of the caller's terminal,
+// which hosts write as they are (25, say), and a page of a text file fits them with its heading
+// and its question.
+void ReadCallinfoBbs(platform::TextFile& file, CallerInfo& c, DropRefusal&) {
+  c.screenMeasure = ScreenMeasure::kTerminalRows;
   ReadLineAsName(file, c.callerName, sizeof c.callerName) && ReadSpeedIndexLine(file, c) &&
       SkipLines(file, 2) && ReadLineAsDecimal(file, c.minutesLeft) && ReadColorLine(file, c) &&
       SkipLines(file, 16) && ReadLineAsDecimal(file, c.screenLines) && SkipLines(file, 4) &&

@@ -29,7 +29,7 @@ bool ReadGraphicsLine(platform::TextFile& file, CallerInfo& caller) {
 // Reads lines 1 to 36 in their order and stops at the end of the file. Line 1 is the port as
 // "COM1:", "COM0:" for a caller at the console. The player's name is the alias of line 36 of the
 // 52-line file, else the name of line 10, which is the real name where the host keeps both.
-void ReadDoorSys(platform::TextFile& file, CallerInfo& c) {
+void ReadDoorSys(platform::TextFile& file, CallerInfo& c, DropRefusal&) {
   char alias[sizeof c.callerName] = "";
   c.screenLines = kScreenRows;
   c.screenMeasure = ScreenMeasure::kTerminalRows;

@@ -17,7 +17,7 @@ constexpr std::int16_t kScreenRows = 24;
 // player's name is the first name of line 7 and the last name of line 8; a host that keeps one
 // user name (an alias) writes it, or its first word, on both lines, and a last name that
 // repeats the first is not repeated in the player's name.
-void ReadDorinfoDef(platform::TextFile& file, CallerInfo& c) {
+void ReadDorinfoDef(platform::TextFile& file, CallerInfo& c, DropRefusal&) {
   char first[sizeof c.callerName] = "";
   char last[sizeof c.callerName] = "";
   c.screenLines = kScreenRows;

@@ -11,16 +11,24 @@ namespace kx {
 
 enum class DropFormat { kCallinfoBbs, kDoor32Sys, kDoorSys, kDorinfoDef };
 
+// A line of a drop file that the door cannot serve a caller by: the run is refused.
+struct DropRefusal {
+  int line = 0;                   // the line's number, 0 when nothing is refused
+  const char* setting = nullptr;  // what the line gives, as "comm type"
+  const char* known = nullptr;    // the values the door knows, as "0 (local), 1 (serial) ..."
+  char value[24] = "";            // the line's first word, cut, its control characters as '?'
+};
+
 // Reads the lines of one format from the start of `file` into `caller`, stopping at the end of
 // the file, so the lines a short file lacks leave their fields as they were. A speed line is
 // passed over when the configuration forces a speed. The name is left empty when the file
-// gives none.
-using DropReader = void (*)(platform::TextFile& file, CallerInfo& caller);
+// gives none. A line no caller can be served by is told in `refusal`.
+using DropReader = void (*)(platform::TextFile& file, CallerInfo& caller, DropRefusal& refusal);
 
-void ReadCallinfoBbs(platform::TextFile& file, CallerInfo& caller);
-void ReadDoor32Sys(platform::TextFile& file, CallerInfo& caller);
-void ReadDoorSys(platform::TextFile& file, CallerInfo& caller);
-void ReadDorinfoDef(platform::TextFile& file, CallerInfo& caller);
+void ReadCallinfoBbs(platform::TextFile& file, CallerInfo& caller, DropRefusal& refusal);
+void ReadDoor32Sys(platform::TextFile& file, CallerInfo& caller, DropRefusal& refusal);
+void ReadDoorSys(platform::TextFile& file, CallerInfo& caller, DropRefusal& refusal);
+void ReadDorinfoDef(platform::TextFile& file, CallerInfo& caller, DropRefusal& refusal);
 
 struct DropFileChoice {
   DropFormat format;

@@ -66,7 +66,9 @@ void SpellName(DropPath& path, NameCase nameCase) {
 
 // Opens the drop file as given, else under its name in lower case, else in upper case, in the
 // same folder: hosts on Linux write the names in lower case, those of DOS days in upper case.
-// `opened` is the path that opened. A spelling that repeats one tried already is not tried.
+// `opened` is the path that opened. A spelling that repeats one tried already is not tried, and
+// none is tried when the path as given names something that cannot be opened (a directory, a
+// file the door may not read), so the platform's last failure says why.
 bool OpenDropFile(platform::TextFile& file, DropPath& opened) {
   DropPath tried[3];
   int count = 0;
@@ -77,10 +79,11 @@ bool OpenDropFile(platform::TextFile& file, DropPath& opened) {
     for (int i = 0; i < count; ++i) repeated = repeated || std::strcmp(tried[i], path) == 0;
     if (repeated) continue;
     ++count;
-    if (platform::OpenText(file, path, platform::OpenMode::kRead)) {
+    if (OpenLineFile(file, path)) {
       std::memcpy(opened, path, sizeof opened);
       return true;
     }
+    if (nameCase == NameCase::kAsGiven && !platform::Sys().files->Missing(path)) return false;
   }
   return false;
 }
@@ -123,7 +126,28 @@ bool ChooseFormat(platform::TextFile& file, const DropPath& path, DropFileChoice
     LogEvent(message);
     return false;
   }
-  return platform::OpenText(file, path, platform::OpenMode::kRead) || DropFileUnopened(path);
+  return OpenLineFile(file, path) || DropFileUnopened(path);
+}
+
+// A line of the drop file at `path` that no caller can be served by: told on standard error and
+// in the log, with the value and the line, and the run is to end.
+bool DropFileRefused(const char* path, const DropRefusal& refusal) {
+  std::strcpy(callerInfo.callerName, "UNKNOWN");
+  char value[sizeof refusal.value + 40];
+  if (refusal.value[0] == '\0')
+    std::snprintf(value, sizeof value, "no %s on line %d", refusal.setting, refusal.line);
+  else
+    std::snprintf(value, sizeof value, "the %s %s on line %d", refusal.setting, refusal.value,
+                  refusal.line);
+  char what[sizeof DropPath{} + 200];
+  std::snprintf(what, sizeof what, "the drop file %s gives %s; the door knows %s", path, value,
+                refusal.known);
+  TellFailure(what, nullptr);
+  char message[kTextBufferSize];
+  std::snprintf(message, sizeof message, "[BBSread] Unknown %s [%s] on line %d of [%s].  Abort.",
+                refusal.setting, refusal.value, refusal.line, path);
+  LogEvent(message);
+  return false;
 }
 
 }  // namespace
@@ -137,8 +161,10 @@ bool BBSread() {
   CallerInfo& c = callerInfo;
   c.callerName[0] = '\0';  // a file without its name line gives no name
   c.nodeNumber = choice.nameNode;
-  choice.read(file, c);
+  DropRefusal refusal;
+  choice.read(file, c, refusal);
   platform::CloseText(file);
+  if (refusal.line != 0) return DropFileRefused(path, refusal);
   // A file without a name is one the BBS failed to write: no one is admitted under a made-up
   // name.
   if (!HasNonBlank(c.callerName)) {

@@ -19,7 +19,7 @@ constexpr std::int16_t kHandedLinePort = 1;
 
 // What the screen length of a drop file counts.
 enum class ScreenMeasure : std::uint8_t {
-  kPageLines,     // CALLINFO.BBS's screen length: a page of a text file shows 3 lines fewer
+  kPageLines,     // the 23 lines of a run without a drop file: a page of a text file shows 20
   kTerminalRows,  // the rows of the caller's terminal, which a page of a text file fits in
 };
 

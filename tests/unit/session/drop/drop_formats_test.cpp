@@ -80,6 +80,20 @@ Layout DoorSys() {
   return {"door.sys", lines, c};
 }
 
+Layout Callinfo() {
+  CallerInfo c = StartUpCaller();
+  std::strcpy(c.callerName, "JOHN CALLER");
+  c.baudRate = 9600;
+  c.minutesLeft = 40;
+  c.screenLines = 24;
+  c.screenMeasure = ScreenMeasure::kTerminalRows;
+  c.remote = true;
+  std::strcpy(c.portName, "COM2");
+  c.portNumber = 2;
+  c.lineKind = LineKind::kSerialDevice;
+  return {"callinfo.bbs", CallinfoLines(), c};
+}
+
 Layout Dorinfo() {
   CallerInfo c = StartUpCaller();
   std::strcpy(c.callerName, "JOHN CALLER");
@@ -177,8 +191,7 @@ std::vector<FormatCase> Door32Cases() {
       Row("CommType0IsTheConsole", l, {{1, "0"}}, Local("COM0")),
       Row("CommType1IsTheSerialDeviceOfTheHandle", l, {{1, "1"}},
           [](CallerInfo& c) { c.lineKind = LineKind::kSerialDevice; }),
-      Row("UnknownCommTypeIsTheConsole", l, {{1, "3"}}, Local("COM0")),
-      Row("NoCommTypeIsTheConsole", l, {{1, ""}}, Local("COM0")),
+      Row("CommTypeFollowedByText", l, {{1, "2 telnet"}}),
       // A socket without a handle stays a socket: the run finds it is none it can take.
       Row("SocketWithoutAHandleIsKept", l, {{2, ""}}, NoHandle()),
       Row("NegativeHandleIsKept", l, {{2, "-1"}}, NoHandle()),
@@ -364,6 +377,76 @@ TEST(BBSread, FileWithoutANameIsRefusedInEveryFormat) {
   }
 }
 
+// A line of 300 characters at any place of any format is cut, and the rest of it passed over:
+// every line after it gives what it gave. Its tail holds what no field takes: a tab ends a word
+// or a number, and a name leaves control characters out.
+TEST(BBSread, LongLineAtEveryPlaceKeepsTheLinesAfterIt) {
+  struct Format {
+    Layout layout;
+    int linesRead;
+  };
+  for (const Format& format : {Format{Callinfo(), 29}, Format{Door32(), 11}, Format{DoorSys(), 36},
+                               Format{Dorinfo(), 12}}) {
+    for (int number = 1; number <= format.linesRead; ++number) {
+      SCOPED_TRACE(std::string(format.layout.fileName) + " line " + std::to_string(number));
+      std::string line = format.layout.lines[number - 1] + "\t";
+      line += std::string(300 - line.size(), '\x01');
+      FormatCase row = Row("long", format.layout, {{number, line}});
+      FakePlatform fake;
+      fake.WriteFile(row.fileName, row.file);
+      std::strcpy(doorConfig.dropFilePath, row.fileName.c_str());
+      ASSERT_TRUE(BBSread());
+      ExpectCaller(row.want);
+    }
+  }
+}
+
+// A drop file saved with a UTF-8 byte-order mark reads as one without it, in every format and
+// under a name that tells no format.
+TEST(BBSread, ByteOrderMarkAtTheStartIsPassedOver) {
+  for (const Layout& layout : {Callinfo(), Door32(), DoorSys(), Dorinfo()}) {
+    for (const char* name : {layout.fileName, "node1.drop"}) {
+      if (layout.fileName == Dorinfo().fileName && name != layout.fileName) continue;
+      SCOPED_TRACE(std::string(layout.fileName) + " as " + name);
+      FakePlatform fake;
+      fake.WriteFile(name, "\xEF\xBB\xBF" + JoinLines(layout.lines));
+      std::strcpy(doorConfig.dropFilePath, name);
+      ASSERT_TRUE(BBSread());
+      ExpectCaller(layout.result);
+    }
+  }
+}
+
+// A comm type the door does not know names no line to serve the caller on: the file is refused,
+// and standard error and the log name the value and its line.
+TEST(BBSread, UnknownCommTypeIsRefused) {
+  struct Refused {
+    const char* line1;
+    const char* named;  // the value as standard error and the log name it
+  };
+  const Refused rows[] = {
+      {"5", "5"}, {"3", "3"}, {"-1", "-1"}, {"", ""}, {"telnet", "telnet"}, {"\x1b[2J", "?[2J"},
+  };
+  for (const Refused& row : rows) {
+    SCOPED_TRACE(row.line1);
+    FakePlatform fake;
+    fake.WriteFile("door32.sys", Row("refused", Door32(), {{1, row.line1}}).file);
+    std::strcpy(doorConfig.dropFilePath, "door32.sys");
+    EXPECT_FALSE(BBSread());
+    EXPECT_STREQ(callerInfo.callerName, "UNKNOWN");
+    std::string named = *row.named ? "the comm type " + std::string(row.named) : "no comm type";
+    EXPECT_EQ(fake.standardError.text,
+              "kultivax: the drop file door32.sys gives " + named +
+                  " on line 1; the door knows 0 (local), 1 (serial) or 2 (telnet)\n");
+    std::string log = fake.ReadFile("KULVA.ERR");
+    EXPECT_NE(log.find("\r\nUNKNOWN ["), std::string::npos) << log;
+    EXPECT_NE(log.find("[BBSread] Unknown comm type [" + std::string(row.named) +
+                       "] on line 1 of [door32.sys].  Abort.\r\n"),
+              std::string::npos)
+        << log;
+  }
+}
+
 // The format is told by the file's name alone, without regard to case; the folder plays no part.
 // A DORINFO node is a run of digits or one letter, A for node 10.
 TEST(ChooseDropFormat, TellsTheFormatByTheFileName) {
@@ -511,8 +594,8 @@ TEST(BBSread, LooksTheNameUpInLowerAndUpperCase) {
     SCOPED_TRACE(std::string(row.written) + " as " + row.given);
     FakePlatform fake;
     std::filesystem::create_directory("node1");
-    // Each file names its caller on its first line in both formats.
-    fake.WriteFile(row.written, "Smith\n7\n38400\n\n\nSmith\n");
+    bool callinfo = std::string(row.written) == "callinfo.bbs";
+    fake.WriteFile(row.written, callinfo ? "Smith\n" : "0\n7\n38400\n\n\nSmith\n");
     std::strcpy(doorConfig.dropFilePath, row.given);
     EXPECT_EQ(BBSread(), row.found);
     if (row.found) {

@@ -17,24 +17,16 @@
 #include "support/caller_expect.h"
 #include "support/fake_platform.h"
 #include "support/game_files.h"
+#include "ui/file_display.h"
 
 namespace kx::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// A complete drop file of 29 lines; the lines the door skips hold text that would change a
-// field if it were read in the wrong place.
+// A complete drop file of 29 lines.
 Lines FullLines() {
-  Lines lines(29, "1 REMOTE COLOR");
-  lines[0] = "JOHN CALLER";
-  lines[1] = "3";
-  lines[4] = "40";
-  lines[5] = "COLOR";
-  lines[22] = "24";
-  lines[27] = "REMOTE";
-  lines[28] = "COM2";
-  return lines;
+  return CallinfoLines();
 }
 
 // The full file with line `number` (counted from 1) replaced.
@@ -56,10 +48,18 @@ std::string Repeated(const std::string& piece, int times) {
   return text;
 }
 
+// The caller of a file that gives no more than `name`: its screen length counts the rows of his
+// terminal, as every drop file's does.
+CallerInfo CallerNamed(const std::string& name) {
+  CallerInfo c = StartUpCaller();
+  std::strcpy(c.callerName, name.c_str());
+  c.screenMeasure = ScreenMeasure::kTerminalRows;
+  return c;
+}
+
 // What the full file gives.
 CallerInfo FullResult() {
-  CallerInfo c = StartUpCaller();
-  std::strcpy(c.callerName, "JOHN CALLER");
+  CallerInfo c = CallerNamed("JOHN CALLER");
   c.baudRate = 9600;
   c.minutesLeft = 40;
   c.ansi = true;
@@ -173,12 +173,7 @@ std::vector<DropCase> DropCases() {
        FullResultWith([](CallerInfo& c) { c.nodeNumber = 7; })},
       {"Line35WithoutANumberIsNoNode", JoinLines(FullLines()) + "1\r\n1\r\n1\r\n1\r\n1\r\nNODE\r\n",
        FullResult()},
-      {"OnlyTheNameLine", FirstLines(1),
-       [] {
-         CallerInfo c = StartUpCaller();
-         std::strcpy(c.callerName, "JOHN CALLER");
-         return c;
-       }()},
+      {"OnlyTheNameLine", FirstLines(1), CallerNamed("JOHN CALLER")},
       {"FileEndingAfterTheColourLine", FirstLines(6), FullResultWith([](CallerInfo& c) {
          c.screenLines = 23;
          c.remote = false;
@@ -216,12 +211,10 @@ std::vector<DropCase> DropCases() {
       // Carriage returns alone end no line: the whole file is the name line, without its CRs.
       {"CarriageReturnsAloneEndNoLine", crOnly,
        [&] {
-         CallerInfo c = StartUpCaller();
          std::string name;
          for (char ch : crOnly)
            if (ch != '\r' && name.size() < 31) name += ch;
-         std::strcpy(c.callerName, name.c_str());
-         return c;
+         return CallerNamed(name);
        }()},
   };
 }
@@ -239,6 +232,40 @@ TEST_P(BBSreadTable, GivesTheCaller) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BBSreadTable, ::testing::ValuesIn(DropCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The row of the caller's screen on which the first "More?" of a display stands, counted from
+// the top row of its first cleared screen.
+int RowOfTheFirstMore(const std::string& output, bool ansi) {
+  std::size_t top = ansi ? output.find("\x1b[H") + 3 : output.find('\f') + 1;
+  std::size_t question = output.find(ansi ? "More?" : "MORE?", top);
+  int row = 1;
+  for (std::size_t at = top; at < question && at < output.size(); ++at) row += output[at] == '\n';
+  return row;
+}
+
+// Line 23 gives the rows of the caller's screen, as hosts write it (25, say): a help page with its
+// "Page 1", the blank line after it and its "More?" fills them, and its heading never scrolls
+// off the top.
+TEST(BBSread, HelpPagesFitTheScreenLengthOfLine23) {
+  for (bool ansi : {true, false}) {
+    for (int rows : {25, 23, 50}) {
+      SCOPED_TRACE(std::to_string(rows) + (ansi ? " ANSI" : " plain"));
+      FakePlatform fake;
+      Lines lines = FullLines();
+      lines[5] = ansi ? "COLOR" : "MONO";
+      lines[22] = std::to_string(rows);
+      lines[27] = "LOCAL";  // the caller is at the console, which the fake shows
+      fake.WriteFile("CALLINFO.BBS", JoinLines(lines));
+      ASSERT_TRUE(BBSread());
+      std::string help;
+      for (int i = 1; i <= 80; ++i) help += "help line " + std::to_string(i) + "\r\n";
+      fake.WriteFile("KULVA.HLP", help);
+      fake.console.Type("S");
+      DISPLAYFILE("KULVA.HLP", 1, callerInfo.ansi, 1);
+      EXPECT_EQ(RowOfTheFirstMore(fake.console.output, ansi), rows) << fake.console.output;
+    }
+  }
+}
 
 // Line 14 of the configuration against the drop file's speed index 4 (19200): a speed of the
 // table wins and the drop file's line is not read, any other forced speed gives 2400, and none
@@ -289,6 +316,12 @@ TEST(BBSread, FileThatCannotBeOpenedIsLogged) {
               "UNKNOWN [COM1 2400 07-Mar-1991 09:30 0027] rem=00:00.0\r\n"
               "[BBSread] Cannot open file [" +
                   std::string(path) + "].  Abort.\r\n");
+    // Standard error tells why: a directory is named as one, although the lower-case spelling
+    // of its name is missing too.
+    if (path == std::string("DROPS")) {
+      EXPECT_EQ(fake.standardError.text,
+                "kultivax: cannot open the drop file DROPS (Is a directory)\n");
+    }
   }
 }
 
