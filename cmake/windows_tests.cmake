@@ -9,7 +9,7 @@ target_include_directories(kultivax_test_support PUBLIC tests src)
 target_link_libraries(kultivax_test_support PUBLIC kultivax_core GTest::gtest)
 
 file(GLOB_RECURSE KX_WINDOWS_UNIT_TESTS CONFIGURE_DEPENDS tests/unit/*.cpp)
-list(FILTER KX_WINDOWS_UNIT_TESTS EXCLUDE REGEX "/tests/unit/platform/linux_[^/]*$")
+list(FILTER KX_WINDOWS_UNIT_TESTS EXCLUDE REGEX "/tests/unit/platform/(linux_[^/]*|ansi_screen_vterm_test\\.cpp)$")
 add_executable(kultivax_unit_tests ${KX_WINDOWS_UNIT_TESTS})
 target_link_libraries(kultivax_unit_tests PRIVATE kultivax_test_support GTest::gtest_main)
 # GCC 12 warns falsely of overlapping copies in an optimised std::string concatenation (its bug
