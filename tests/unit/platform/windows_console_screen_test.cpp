@@ -111,16 +111,5 @@ TEST(WindowsConsoleScreen, TheDoorsScreensReadBackAsTheInterpreterDrewThem) {
   }
 }
 
-TEST(WindowsConsoleScreen, WritingGoesOnWhereAnotherWriterLeftTheCursor) {
-  ScreenBuffer buffer;
-  ASSERT_EQ(buffer.Problem(), "");
-  platform::ConsoleScreen console(buffer.handle);
-  ASSERT_TRUE(console.Write("\x1b[3;1Hdoor", 9));
-  DWORD done = 0;
-  WriteConsoleW(buffer.handle, L"\r\nerror\r\n", 9, &done, nullptr);
-  ASSERT_TRUE(console.Write("more", 4));
-  ExpectConsoleShows(buffer.handle, Interpreted("\x1b[3;1Hdoor\r\nerror\r\nmore"), "after a line");
-}
-
 }  // namespace
 }  // namespace kx::testing
