@@ -9,7 +9,7 @@ target_include_directories(kultivax_test_support PUBLIC tests src)
 target_link_libraries(kultivax_test_support PUBLIC kultivax_core GTest::gtest)
 
 file(GLOB_RECURSE KX_WINDOWS_UNIT_TESTS CONFIGURE_DEPENDS tests/unit/*.cpp)
-list(FILTER KX_WINDOWS_UNIT_TESTS EXCLUDE REGEX "/tests/unit/platform/linux_[^/]*$")
+list(FILTER KX_WINDOWS_UNIT_TESTS EXCLUDE REGEX "/tests/unit/platform/(linux_[^/]*|ansi_screen_vterm_test\\.cpp)$")
 add_executable(kultivax_unit_tests ${KX_WINDOWS_UNIT_TESTS})
 target_link_libraries(kultivax_unit_tests PRIVATE kultivax_test_support GTest::gtest_main)
 # GCC 12 warns falsely of overlapping copies in an optimised std::string concatenation (its bug
@@ -25,8 +25,17 @@ set(KX_LINUX_ONLY_CASES
     RunFlow.DropSwitchPathTooLongIsRefusedWithItsReason
     RunFlow.MissingConfigurationOrDropFileEndsWithItsLogLineAlone
     RunFlow.ReportRunTellsStandardErrorOfABulletinItCannotWrite)
+# The console screen's cases need a console: they run apart, at wine's console on a
+# pseudo-terminal (util-linux's script gives one).
+list(APPEND KX_LINUX_ONLY_CASES WindowsConsoleScreen.*)
 list(JOIN KX_LINUX_ONLY_CASES ":" KX_LINUX_ONLY_FILTER)
 enable_testing()
 # One wine process for the whole suite: starting wine for each case would take minutes.
 add_test(NAME kultivax_unit_tests COMMAND kultivax_unit_tests --gtest_filter=-${KX_LINUX_ONLY_FILTER})
 set_tests_properties(kultivax_unit_tests PROPERTIES TIMEOUT 600)
+find_program(KX_SCRIPT script)
+if(KX_WINE AND KX_SCRIPT)
+  add_test(NAME kultivax_console_screen_tests
+           COMMAND ${KX_SCRIPT} -qec "'${KX_WINE}' '$<TARGET_FILE:kultivax_unit_tests>' --gtest_filter=WindowsConsoleScreen.*" /dev/null)
+  set_tests_properties(kultivax_console_screen_tests PROPERTIES TIMEOUT 300)
+endif()

@@ -1,8 +1,10 @@
-// The local console under the shared console (platform/editing_console): the game's bytes
-// written to standard output; keys from the console's input events, a cursor or function key as
-// an extended key with the scan code the console gives; a host's pipe or file on standard input
-// read by a thread of its own, a byte a key; a closed console or the end of input reported as
-// end of input.
+// The local console under the shared console (platform/editing_console): the game's screens
+// drawn on a console through its own calls (platform/windows/console_screen), not left to its
+// escape-sequence processing, which consoles before Windows 10 lack and wine's does badly; the
+// game's bytes as they are on a pipe or a file; keys from the console's input events, a cursor or
+// function key as an extended key with the scan code the console gives; a host's pipe or file on
+// standard input read by a thread of its own, a byte a key; a closed console or the end of input
+// reported as end of input.
 #include <algorithm>
 
 #include "platform/windows/services.h"
@@ -48,7 +50,30 @@ bool IsModifierKey(WORD virtualKey) {
 }  // namespace
 
 void WindowsConsole::WriteOut(const char* bytes, std::size_t length) {
-  WriteAll(bytes, length);
+  if (OutputIsTerminal()) {
+    DrawOnConsole(bytes, length);
+  } else {
+    WriteAll(bytes, length);
+  }
+}
+
+void WindowsConsole::DrawOnConsole(const char* bytes, std::size_t length) {
+  if (!utf8_) {
+    if (!screen_.Write(bytes, length)) WriteAll(bytes, length);
+    return;
+  }
+  // The shared console made UTF-8 of the game's bytes: the console's calls take them back.
+  char cp437[1024];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (count + 4 > sizeof cp437) {
+      screen_.Write(cp437, count);
+      count = 0;
+    }
+    count += DecodeUtf8Byte(decoder_, static_cast<unsigned char>(bytes[i]),
+                            reinterpret_cast<unsigned char*>(cp437 + count));
+  }
+  if (count > 0) screen_.Write(cp437, count);
 }
 
 bool WindowsConsole::TakeConsoleEvents(bool wait) {

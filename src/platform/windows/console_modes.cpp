@@ -1,6 +1,6 @@
 // The console's modes, switched in one place and put back by every way out: keys one at a time
-// without echo (Ctrl-C still the break unless the console is the caller's), escape sequences
-// shown as a terminal shows them, and the code page of the game's bytes (437) or UTF-8.
+// without echo (Ctrl-C still the break unless the console is the caller's), the code page of the
+// game's bytes (437) or UTF-8, and the colour text had before the door drew.
 #include <atomic>
 #include <cstdlib>
 
@@ -16,6 +16,7 @@ struct FoundModes {
   DWORD outputMode = 0;
   UINT inputCodePage = 0;
   UINT outputCodePage = 0;
+  WORD attributes = 0;  // the colour of the console's text
 };
 
 FoundModes found;
@@ -59,10 +60,10 @@ void StartConsoleModes(bool utf8) {
     SetConsoleCP(437);  // keys arrive as the game's code page 437 bytes
   }
   if (found.output) {
-    // A console older than Windows 10's refuses escape sequences: its mode stays as it was.
-    if (!SetConsoleMode(
-            out, found.outputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
-      SetConsoleMode(out, found.outputMode);
+    // The screens are drawn through the console's calls, never as escape sequences: its output
+    // mode stays as it was, on every console alike.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(out, &info)) found.attributes = info.wAttributes;
     SetConsoleOutputCP(utf8 ? CP_UTF8 : 437);
   }
 }
@@ -82,6 +83,8 @@ void RestoreConsoleModes() {
   if (found.output) {
     SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), found.outputMode);
     SetConsoleOutputCP(found.outputCodePage);
+    if (found.attributes != 0)
+      SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE), found.attributes);
   }
 }
 

@@ -12,6 +12,8 @@
 
 #include "platform/editing_console.h"
 #include "platform/platform.h"
+#include "platform/utf8_cp437.h"
+#include "platform/windows/console_screen.h"
 
 namespace kx::platform {
 
@@ -36,7 +38,8 @@ class WindowsClock : public Clock {
 
 class WindowsConsole : public EditingConsole {
  public:
-  explicit WindowsConsole(bool utf8) : EditingConsole(utf8) {}
+  explicit WindowsConsole(bool utf8)
+      : EditingConsole(utf8), utf8_(utf8), screen_(GetStdHandle(STD_OUTPUT_HANDLE)) {}
   ~WindowsConsole() override { Flush(); }
   WaitWatch KeyWatch() override;
   bool Lost() override;
@@ -52,9 +55,14 @@ class WindowsConsole : public EditingConsole {
   // end of input comes.
   void TakeInput(bool wait);
   bool TakeConsoleEvents(bool wait);
+  // The game's bytes (as UTF-8 with "/UTF8") drawn on the console through its own calls.
+  void DrawOnConsole(const char* bytes, std::size_t length);
 
   bool lost_ = false;
   int outputIsTerminal_ = -1;
+  bool utf8_;
+  Utf8Decoder decoder_;  // a character split between two writes
+  ConsoleScreen screen_;
 };
 
 class WindowsSerialLibrary : public SerialLibrary {
