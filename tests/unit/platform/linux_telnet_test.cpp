@@ -210,10 +210,15 @@ TEST(LinuxTelnetLines, NagleIsOffForTheRunAndGivenBackAsFound) {
 }
 
 // A flood of bytes that make no key (IAC NOP without end) is read a bounded chunk per pass, so
-// a pass returns however fast the bytes come, with the receive queue one short of full or empty.
-TEST_F(LinuxTelnet, APassReadsABoundedChunkOfAFlood) {
-  std::string nops;
-  for (int i = 0; i < 32768; ++i) nops += "\xFF\xF1";
+// a pass returns however fast the bytes come, with the receive queue one short of full or empty;
+// the chunk grows while the passes find no key, so a key behind 256 KB of flood is read after a
+// score of passes, not after 65 of 4 KB.
+TEST_F(LinuxTelnet, APassReadsABoundedChunkOfAFloodGrowingUntilAKey) {
+  int roomy = 1 << 20;
+  ::setsockopt(connection.host, SOL_SOCKET, SO_RCVBUF, &roomy, sizeof roomy);
+  std::string flood;
+  for (int i = 0; i < 131072; ++i) flood += "\xFF\xF1";
+  flood += 'z';
   for (int keysFirst : {127, 0}) {
     SCOPED_TRACE(keysFirst);
     ASSERT_TRUE(connection.CallerSends(std::string(static_cast<std::size_t>(keysFirst), 'k')));
@@ -223,19 +228,24 @@ TEST_F(LinuxTelnet, APassReadsABoundedChunkOfAFlood) {
     while (count < keysFirst && std::chrono::steady_clock::now() < deadline)
       line.InQueued(kPort, count, errors);  // the keys are in the queue
     ASSERT_EQ(count, keysFirst);
-    ASSERT_TRUE(connection.CallerSends(nops));
+    ASSERT_TRUE(connection.CallerSends(flood));
     int before = 0;
-    while (before < static_cast<int>(nops.size()) && std::chrono::steady_clock::now() < deadline)
+    while (before < static_cast<int>(flood.size()) && std::chrono::steady_clock::now() < deadline)
       ::ioctl(connection.host, FIONREAD, &before);
-    ASSERT_EQ(before, static_cast<int>(nops.size()));
-    line.Pump();
-    int after = 0;
-    ::ioctl(connection.host, FIONREAD, &after);
-    EXPECT_GE(after, before - static_cast<int>(platform::LinuxTelnetLine::kReceiveChunk));
-    EXPECT_EQ(Keys(static_cast<std::size_t>(keysFirst)),
-              std::string(static_cast<std::size_t>(keysFirst), 'k'));
-    EXPECT_EQ(line.PurgeIn(kPort), platform::kSerialOk);
-    while (::ioctl(connection.host, FIONREAD, &after) == 0 && after > 0) line.PurgeIn(kPort);
+    ASSERT_EQ(before, static_cast<int>(flood.size()));
+    int passes = 0;
+    for (int bound = platform::LinuxTelnetLine::kReceiveChunk; before > 0 && passes < 100;
+         bound = platform::LinuxTelnetLine::kMostReceiveChunk) {
+      line.Pump();
+      ++passes;
+      int after = 0;
+      ::ioctl(connection.host, FIONREAD, &after);
+      ASSERT_GE(after, before - bound) << "pass " << passes;
+      before = after;
+    }
+    EXPECT_LE(passes, 20);
+    EXPECT_EQ(Keys(static_cast<std::size_t>(keysFirst) + 1),
+              std::string(static_cast<std::size_t>(keysFirst), 'k') + 'z');
   }
 }
 
