@@ -11,12 +11,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench_support.h"
 #include "platform/platform.h"
@@ -196,6 +198,88 @@ void BM_RemoteCallerOnASocket(benchmark::State& state) {
   ResetRunRecords();
 }
 
+// The caller's client floods the line with IAC NOP at `range(0)` MB a second, as fast as the
+// door takes it up to that pace, and now and then he types a key, which goes into the stream
+// behind the flood sent before it. The door reads the keys with INPT. The counters give the
+// delay from a key's typing to INPT's return (median and longest), the door's share of one core
+// and the flood's real pace.
+constexpr int kKeysInTheFlood = 10;
+constexpr auto kBetweenKeys = std::chrono::milliseconds(1000);
+
+// The caller's side: the paced flood and the keys, until `over`; the moment each key was typed.
+void FloodAndType(int socket, double bytesPerSecond, std::vector<Clock::time_point>& typed,
+                  std::atomic<bool>& over, std::atomic<long>& flooded) {
+  std::string nops;
+  for (int i = 0; i < 4096; ++i) nops += "\xFF\xF1";
+  std::string pending;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point nextKey = start + kBetweenKeys;
+  double paced = 0;
+  while (!over) {
+    const Clock::time_point now = Clock::now();
+    const double owed = bytesPerSecond * std::chrono::duration<double>(now - start).count() - paced;
+    if (owed >= 2 && pending.size() < 65536) {
+      std::size_t take = std::min(nops.size(), static_cast<std::size_t>(owed) / 2 * 2);
+      pending.append(nops, 0, take);
+      paced += static_cast<double>(take);
+    }
+    if (typed.size() < kKeysInTheFlood && now >= nextKey) {
+      pending.push_back(static_cast<char>('a' + typed.size()));
+      typed.push_back(now);
+      nextKey += kBetweenKeys;
+    }
+    if (pending.empty()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      continue;
+    }
+    pollfd out{socket, POLLOUT, 0};
+    if (poll(&out, 1, 1) <= 0) continue;
+    ssize_t put = send(socket, pending.data(), pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (put <= 0) continue;
+    pending.erase(0, static_cast<std::size_t>(put));
+    flooded += put;
+  }
+}
+
+void BM_KeyBehindAFlood(benchmark::State& state) {
+  ResetRunRecords();
+  const double bytesPerSecond = static_cast<double>(state.range(0)) * 1e6;
+  bench::WithTelnetCaller(state, [&](int, int caller) {
+    for (auto _ : state) {
+      std::vector<Clock::time_point> typed;
+      typed.reserve(kKeysInTheFlood);
+      std::atomic<bool> over{false};
+      std::atomic<long> flooded{0};
+      std::thread client([&] { FloodAndType(caller, bytesPerSecond, typed, over, flooded); });
+      std::vector<Clock::time_point> read;
+      std::string keys;
+      double cpuBefore = ThreadProcessorSeconds();
+      Clock::time_point start = Clock::now();
+      for (int i = 0; i < kKeysInTheFlood; ++i) {
+        keys.push_back(static_cast<char>(INPT()));
+        read.push_back(Clock::now());
+      }
+      double cpu = ThreadProcessorSeconds() - cpuBefore;
+      double wall = std::chrono::duration<double>(Clock::now() - start).count();
+      over = true;
+      client.join();
+      std::vector<double> delays;
+      for (int i = 0; i < kKeysInTheFlood; ++i)
+        delays.push_back(std::chrono::duration<double, std::milli>(read[i] - typed[i]).count());
+      std::sort(delays.begin(), delays.end());
+      state.counters["key_median_ms"] =
+          (delays[kKeysInTheFlood / 2 - 1] + delays[kKeysInTheFlood / 2]) / 2;
+      state.counters["key_max_ms"] = delays.back();
+      state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+      state.counters["flood_MB_per_s"] = static_cast<double>(flooded) / 1e6 / wall;
+      std::string typedKeys;
+      for (int i = 0; i < kKeysInTheFlood; ++i) typedKeys.push_back(static_cast<char>('a' + i));
+      if (keys != typedKeys) state.SkipWithError("other keys came back");
+    }
+  });
+  ResetRunRecords();
+}
+
 BENCHMARK(BM_LocalKeyboardOnAPipe)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_LocalKeyboardOnAPseudoTerminal)
     ->Iterations(1)
@@ -206,6 +290,12 @@ BENCHMARK(BM_RemoteCallerOnASocket)
     ->ArgName("flood")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_KeyBehindAFlood)
+    ->ArgName("MB_per_s")
+    ->Arg(6)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

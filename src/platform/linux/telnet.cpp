@@ -11,10 +11,13 @@
 // the socket refused counts there again, so a caller who stops reading fills the queue to 255.
 //
 // Input is read a bounded chunk at a time, and only the keys in it fill the receive queue: what
-// does not fit waits here for room, and a flood of telnet commands costs one read per pass. A
-// socket found empty is not read again for a millisecond unless the door waits (Pump): what
-// comes meanwhile is read there, or wakes the wait's sleep at once, so the looks of one poll for
-// a key cost one read, not four.
+// does not fit waits here for room, and a flood of telnet commands costs one read per pass. While
+// the reads find no key the chunk doubles, up to kMostReceiveChunk: the door then reads faster
+// than a client floods at 6 MB/s, so a key behind the flood never waits for a backlog, and a
+// flood without end costs a bounded share of the processor; the first key brings the chunk back
+// to kReceiveChunk. A socket found empty is not read again for a millisecond unless the door
+// waits (Pump): what comes meanwhile is read there, or wakes the wait's sleep at once, so the
+// looks of one poll for a key cost one read, not four.
 #include "platform/linux/telnet.h"
 
 #include <netinet/in.h>
@@ -85,6 +88,7 @@ int LinuxTelnetLine::Adopt(int port, int descriptor, int rxSize, int txSize) {
   errors_ = 0;
   dropped_ = false;
   receivedStart_ = receivedEnd_ = 0;
+  chunk_ = kReceiveChunk;
   foundEmptyAt_ = kNeverFoundEmpty;
   gathered_.clear();
   gathered_.reserve(kGatherSize);
@@ -143,11 +147,13 @@ void LinuxTelnetLine::Receive() {
   TakeReceived();
   if (dropped_ || receivedStart_ < receivedEnd_ || rx_.size() >= rxCapacity_) return;
   for (;;) {
-    ssize_t got = ::recv(socket_, received_, sizeof received_, MSG_DONTWAIT);
+    ssize_t got = ::recv(socket_, received_, chunk_, MSG_DONTWAIT);
     if (got > 0) {
+      const std::size_t keysBefore = rx_.size();
       receivedStart_ = 0;
       receivedEnd_ = static_cast<std::size_t>(got);
       TakeReceived();
+      chunk_ = rx_.size() > keysBefore ? kReceiveChunk : std::min(2 * chunk_, kMostReceiveChunk);
       return;
     }
     if (got < 0 && errno == EINTR) continue;

@@ -44,15 +44,19 @@ class LinuxTelnetLine : public SerialLibrary {
   WaitWatch LineWatch(int port, int mostWaiting) override;
   const char* LastFailure() override { return failure_; }
 
-  // Bytes read from the socket in one pass at most, and the most framed output gathered.
+  // Bytes read from the socket in one pass: kReceiveChunk, growing to kMostReceiveChunk while
+  // the reads find no key; and the most framed output gathered. At most, the passes of a tick
+  // read some 1 MB (about 19 MB/s, a tenth of a core); a larger chunk would buy no key sooner
+  // behind a flood a client really sends, only more processor for one without end.
   static constexpr std::size_t kReceiveChunk = 4096;
+  static constexpr std::size_t kMostReceiveChunk = 16384;
   static constexpr std::size_t kGatherSize = 16384;
 
  private:
   bool Serves(int port) const { return socket_ >= 0 && port == port_; }
   // One bounded pass over the socket's input: what was read before and did not fit the receive
-  // queue first, then at most one read of kReceiveChunk bytes. Bytes that make no key (telnet
-  // commands, a subnegotiation) cost no more than their share of that one read.
+  // queue first, then at most one read of chunk_ bytes. Bytes that make no key (telnet commands,
+  // a subnegotiation) cost no more than their share of that one read.
   void Receive();
   // Turns read bytes into keys while the receive queue has room.
   void TakeReceived();
@@ -85,9 +89,10 @@ class LinuxTelnetLine : public SerialLibrary {
   std::size_t txCapacity_ = 0;
   std::uint16_t errors_ = 0;
   bool dropped_ = false;
-  unsigned char received_[kReceiveChunk];  // read, not yet turned into keys
+  unsigned char received_[kMostReceiveChunk];  // read, not yet turned into keys
   std::size_t receivedStart_ = 0;
   std::size_t receivedEnd_ = 0;
+  std::size_t chunk_ = kReceiveChunk;  // what the next read takes at most
   // When a read last found the socket empty, on the monotonic clock in nanoseconds.
   static constexpr std::int64_t kNeverFoundEmpty = std::numeric_limits<std::int64_t>::min() / 2;
   std::int64_t foundEmptyAt_ = kNeverFoundEmpty;

@@ -19,6 +19,8 @@ void PutEverythingBack() {
   RestoreConsoleModes();
 }
 
+}  // namespace
+
 // Runs on a thread of its own. Once the run is told to end, the handler keeps that thread
 // waiting: the system ends the process when a handler of a close returns, and the game is to
 // end it itself, after its save.
@@ -48,8 +50,6 @@ BOOL WINAPI OnControlEvent(DWORD event) {
       return FALSE;
   }
 }
-
-}  // namespace
 
 HANDLE RunEndingEvent() {
   static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

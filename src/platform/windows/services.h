@@ -121,6 +121,8 @@ class WindowsProcess : public Process {
 HANDLE RunEndingEvent();
 bool ConsoleClosed();
 bool EndAsked();
+// The handler of the console's control events, as the system calls it on a thread of its own.
+BOOL WINAPI OnControlEvent(DWORD event);
 
 // The console's modes found at the start, the game's keys mode, and the modes put back on
 // every way out.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/linux/services.h"
 #include "platform/linux/telnet.h"
@@ -210,10 +211,15 @@ TEST(LinuxTelnetLines, NagleIsOffForTheRunAndGivenBackAsFound) {
 }
 
 // A flood of bytes that make no key (IAC NOP without end) is read a bounded chunk per pass, so
-// a pass returns however fast the bytes come, with the receive queue one short of full or empty.
-TEST_F(LinuxTelnet, APassReadsABoundedChunkOfAFlood) {
-  std::string nops;
-  for (int i = 0; i < 32768; ++i) nops += "\xFF\xF1";
+// a pass returns however fast the bytes come, with the receive queue one short of full or empty;
+// the chunk grows while the passes find no key, so a key behind 256 KB of flood is read after a
+// score of passes, not after 65 of 4 KB.
+TEST_F(LinuxTelnet, APassReadsABoundedChunkOfAFloodGrowingUntilAKey) {
+  int roomy = 1 << 20;
+  ::setsockopt(connection.host, SOL_SOCKET, SO_RCVBUF, &roomy, sizeof roomy);
+  std::string flood;
+  for (int i = 0; i < 131072; ++i) flood += "\xFF\xF1";
+  flood += 'z';
   for (int keysFirst : {127, 0}) {
     SCOPED_TRACE(keysFirst);
     ASSERT_TRUE(connection.CallerSends(std::string(static_cast<std::size_t>(keysFirst), 'k')));
@@ -223,19 +229,24 @@ TEST_F(LinuxTelnet, APassReadsABoundedChunkOfAFlood) {
     while (count < keysFirst && std::chrono::steady_clock::now() < deadline)
       line.InQueued(kPort, count, errors);  // the keys are in the queue
     ASSERT_EQ(count, keysFirst);
-    ASSERT_TRUE(connection.CallerSends(nops));
+    ASSERT_TRUE(connection.CallerSends(flood));
     int before = 0;
-    while (before < static_cast<int>(nops.size()) && std::chrono::steady_clock::now() < deadline)
+    while (before < static_cast<int>(flood.size()) && std::chrono::steady_clock::now() < deadline)
       ::ioctl(connection.host, FIONREAD, &before);
-    ASSERT_EQ(before, static_cast<int>(nops.size()));
-    line.Pump();
-    int after = 0;
-    ::ioctl(connection.host, FIONREAD, &after);
-    EXPECT_GE(after, before - static_cast<int>(platform::LinuxTelnetLine::kReceiveChunk));
-    EXPECT_EQ(Keys(static_cast<std::size_t>(keysFirst)),
-              std::string(static_cast<std::size_t>(keysFirst), 'k'));
-    EXPECT_EQ(line.PurgeIn(kPort), platform::kSerialOk);
-    while (::ioctl(connection.host, FIONREAD, &after) == 0 && after > 0) line.PurgeIn(kPort);
+    ASSERT_EQ(before, static_cast<int>(flood.size()));
+    int passes = 0;
+    for (int bound = platform::LinuxTelnetLine::kReceiveChunk; before > 0 && passes < 100;
+         bound = platform::LinuxTelnetLine::kMostReceiveChunk) {
+      line.Pump();
+      ++passes;
+      int after = 0;
+      ::ioctl(connection.host, FIONREAD, &after);
+      ASSERT_GE(after, before - bound) << "pass " << passes;
+      before = after;
+    }
+    EXPECT_LE(passes, 20);
+    EXPECT_EQ(Keys(static_cast<std::size_t>(keysFirst) + 1),
+              std::string(static_cast<std::size_t>(keysFirst), 'k') + 'z');
   }
 }
 
@@ -278,16 +289,26 @@ TEST_F(LinuxTelnet, ACallerWhoReadsNothingFillsTheQueueTo255) {
   int small = 2048;
   ::setsockopt(connection.host, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   ::setsockopt(connection.caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  // The door fills the queue and waits for room, again and again, until a wait makes none: the
+  // socket is full.
   std::string block(200, 'x');
   int sent = 0;
-  int status = platform::kSerialOk;
-  for (int i = 0; i < 100000 && status == platform::kSerialOk; ++i)
-    status = line.Send(kPort, 200, block.data(), sent);
-  EXPECT_EQ(status, platform::kSerialQueueFull);
+  int taken = -1;
+  for (int wait = 0; wait < 1000 && taken != 0; ++wait) {
+    taken = 0;
+    while (line.Send(kPort, 200, block.data(), sent) == platform::kSerialOk) taken += sent;
+    taken += sent;
+    line.Pump();
+  }
+  EXPECT_EQ(taken, 0);
   EXPECT_EQ(Waiting(), 255);
   EXPECT_EQ(line.UartStatus(kPort) >> 8, 0);  // the transmitter is busy
   EXPECT_EQ(line.Send(kPort, 1, "y", sent), platform::kSerialQueueFull);
   EXPECT_EQ(sent, 0);
+  // The queue purged, the gathered output the socket refused still waits, up to 16 KB of it.
+  EXPECT_EQ(line.PurgeOut(kPort), platform::kSerialOk);
+  EXPECT_EQ(Waiting(), 255);
+  EXPECT_EQ(line.UartStatus(kPort) >> 8, 0);
 
   // The queue drains once the caller reads again.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
@@ -296,6 +317,58 @@ TEST_F(LinuxTelnet, ACallerWhoReadsNothingFillsTheQueueTo255) {
     line.Pump();
   }
   EXPECT_EQ(Waiting(), 0);
+}
+
+// A closing door waits a while for a slow caller to take the last screen: here the socket is
+// full of what the host sent before the door and the caller reads only 100 ms after the close.
+TEST_F(LinuxTelnet, ACallerWhoReadsOnlyAfterTheCloseGetsTheLastScreen) {
+  int small = 2048;
+  ::setsockopt(connection.host, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  ::setsockopt(connection.caller, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  const std::string banner(1024, 'h');
+  std::size_t hosts = 0;
+  for (ssize_t put = 0; put >= 0; hosts += static_cast<std::size_t>(std::max<ssize_t>(put, 0)))
+    put = ::send(connection.host, banner.data(), banner.size(), MSG_DONTWAIT);
+  std::string screen;
+  for (int i = 0; i < 16000; ++i) screen.push_back(static_cast<char>('a' + i % 26));
+  for (std::size_t at = 0; at < screen.size(); at += 200) {
+    int sent = 0;
+    ASSERT_EQ(line.Send(kPort, 200, screen.data() + at, sent), platform::kSerialOk);
+  }
+  std::string received;
+  std::thread caller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    received = connection.CallerReads(hosts + screen.size(), kWaitMs);
+  });
+  EXPECT_EQ(line.Close(kPort), platform::kSerialOk);
+  caller.join();
+  ASSERT_EQ(received.size(), hosts + screen.size());
+  EXPECT_TRUE(received.substr(hosts) == screen);
+}
+
+// A door busy between its looks at the line, never waiting, still reads a key a few
+// milliseconds after a look found the socket empty. The best of three tries counts, so that a
+// busy machine's one late turn does not decide.
+TEST_F(LinuxTelnet, AKeySentWhileTheDoorIsBusyIsReadWithin5Ms) {
+  using std::chrono::steady_clock;
+  auto quickest = std::chrono::milliseconds(kWaitMs);
+  for (int trial = 0; trial < 3; ++trial) {
+    unsigned char ch = 0;
+    int waiting = 0;
+    std::uint16_t errors = 0;
+    ASSERT_EQ(line.ReadChar(kPort, ch, waiting, errors), platform::kSerialNoChar);
+    auto foundEmpty = steady_clock::now();
+    ASSERT_TRUE(connection.CallerSends("k"));
+    pollfd in{connection.host, POLLIN, 0};
+    ASSERT_EQ(::poll(&in, 1, kWaitMs), 1);
+    while (line.ReadChar(kPort, ch, waiting, errors) != platform::kSerialOk &&
+           steady_clock::now() - foundEmpty < std::chrono::milliseconds(kWaitMs)) {
+    }
+    ASSERT_EQ(ch, 'k');
+    quickest = std::min(quickest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      steady_clock::now() - foundEmpty));
+  }
+  EXPECT_LE(quickest.count(), 5);
 }
 
 TEST(LinuxTelnetLines, ALostConnectionIsADroppedCarrier) {

@@ -175,6 +175,19 @@ TEST_F(WindowsTelnet, ALostConnectionIsADroppedCarrierAndTheSocketIsGivenBackOpe
             0);
 }
 
+// The host gets his socket back blocking, as he handed it over: a read of his with a time-out
+// waits for it, rather than failing at once as a read of a non-blocking socket does.
+TEST_F(WindowsTelnet, TheSocketIsGivenBackBlocking) {
+  EXPECT_EQ(line.Close(kPort), platform::kSerialOk);
+  DWORD timeoutMs = 200;
+  ASSERT_EQ(setsockopt(connection.host, SOL_SOCKET, SO_RCVTIMEO,
+                       reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs),
+            0);
+  char byte = 0;
+  EXPECT_EQ(recv(connection.host, &byte, 1, 0), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+}
+
 // The whole way through the game's own layers: the drop file's socket handle opened as the
 // caller's line, a screen sent and a key read on it, and his hang-up ending the run, saved.
 TEST(WindowsTelnetRun, ACallerPlaysOverTheHandedSocketUntilHeHangsUp) {
