@@ -100,6 +100,24 @@ def commands_of(lines):
     return commands
 
 
+def check_sample_configuration(lines, home):
+    """The sample KULVA.CFG the README shows (the first indented lines of its section on the
+    configuration file) is the one in the zip's game folder."""
+    heading = next((i for i, line in enumerate(lines) if "The configuration file" in line
+                    and line[:1].isdigit()), None)
+    if heading is None:
+        fail("has no section on the configuration file")
+    shown = []
+    for line in lines[heading + 1:]:
+        if line.startswith("    "):
+            shown.append(line.strip())
+        elif shown:
+            break
+    with open(os.path.join(home, "game", "KULVA.CFG"), newline="") as f:
+        if f.read().split("\r\n")[:-1] != shown:
+            fail("shows another KULVA.CFG than the zip's: %r" % shown)
+
+
 def run(command, game, keys, log):
     """Runs one Command Prompt line under wine, its keys on a pipe; returns its screen."""
     with tempfile.TemporaryFile() as screen:
@@ -170,6 +188,7 @@ def main():
     os.makedirs(home)
     with zipfile.ZipFile(zip_path) as z:
         z.extractall(home)
+    check_sample_configuration(lines, home)
     commands = commands_of(lines)
     for switch in ("/SYSOP", "/REPORT /UPDATE", "/DROP:"):
         if not any(switch in command for command, _ in commands):
