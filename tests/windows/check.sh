@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build's checks, run on Linux: kultivax.exe and its unit tests cross-built with
 # mingw-w64 (warnings as errors), the tests run under wine, the sysops' zip made and its files
-# checked, the nightly event ("/REPORT /UPDATE") run under wine in the zip's own game folder, and
-# a local run played at wine's console and one whose keys come on a pipe.
+# checked, its README followed under wine as a sysop follows it (the zip unpacked where it says,
+# its commands run as written), and a local run played at wine's console and one whose keys come
+# on a pipe.
 # Usage: tests/windows/check.sh <build folder> [toolchain file]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,43 +24,47 @@ ctest --test-dir "$build" --output-on-failure --no-tests=error
 
 (cd "$build" && cpack -G ZIP)
 zip=$(ls "$build"/kultivax-*-win*.zip)
-top=$(basename "$zip" .zip)
+# Its files stand at its top, as the README unpacks them.
 files=$(python3 -m zipfile -l "$zip" | awk 'NR > 1 && $1 !~ /\/$/ {print $1}' | sort)
-expected="$top/README.txt
-$top/game/CALLINFO.BBS
-$top/game/KULVA.CFG
-$top/game/KULVA.HLP
-$top/game/ORVANDE.BYE
-$top/kultivax.exe"
+expected="README.txt
+game/CALLINFO.BBS
+game/KULVA.CFG
+game/KULVA.HLP
+game/ORVANDE.BYE
+kultivax.exe"
 if [ "$files" != "$expected" ]; then
   echo "the zip holds other files than expected:"
   echo "$files"
   exit 1
 fi
-python3 -m zipfile -e "$zip" "$scratch"
+python3 -m zipfile -e "$zip" "$scratch/zip"
 # The program needs no DLL but the system's own.
-dlls=$(objdump -p "$scratch/$top/kultivax.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
+dlls=$(objdump -p "$scratch/zip/kultivax.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
 for dll in $dlls; do
   case "$dll" in
     kernel32.dll | msvcrt.dll | ws2_32.dll | user32.dll | advapi32.dll) ;;
     *) echo "kultivax.exe needs $dll, which is not part of Windows"; exit 1 ;;
   esac
 done
-(cd "$scratch/$top/game" && wine ../kultivax.exe /REPORT /UPDATE >/dev/null && wine ../kultivax.exe /REPORT >/dev/null)
-for name in KULVA.DAT KULVARPT.BBS KULVARPT.SCR KULVA.ERR; do
-  test -s "$scratch/$top/game/$name" || { echo "the nightly event under wine wrote no $name"; exit 1; }
-done
+
+# The zip's README.txt as a Windows sysop follows it: unpacked into the folder it names on wine's
+# C: drive, and its commands run as written (the sysop's game, the sample caller, the BBS's
+# command line, the scheduled task and the Task Scheduler fields).
+python3 tests/windows/readme_commands.py "$zip"
+
+# The nightly event in the zip's own game folder, which makes the game the runs below play in.
+(cd "$scratch/zip/game" && wine ../kultivax.exe /REPORT /UPDATE >/dev/null)
 
 # A whole local run under wine's console, driven from a pseudo-terminal, in a fresh copy of the
 # zip's game folder.
-cp -r "$scratch/$top/game" "$scratch/local"
-python3 tests/windows/local_run.py "$scratch/$top/kultivax.exe" "$scratch/local"
+cp -r "$scratch/zip/game" "$scratch/local"
+python3 tests/windows/local_run.py "$scratch/zip/kultivax.exe" "$scratch/local"
 
 # The same play with the keys on a pipe, as a host hands a door its caller on standard input.
-cp -r "$scratch/$top/game" "$scratch/piped"
+cp -r "$scratch/zip/game" "$scratch/piped"
 # The deposit goes on the game's first free square: its walls were drawn at random.
 read -r row col < <(python3 -c 'import sys; sys.path.insert(0, "tests/windows"); import local_run; print(*local_run.free_square(sys.argv[1]))' "$scratch/piped")
-(cd "$scratch/piped" && { printf ' d%d\r%d\rQyQy ' "$row" "$col"; sleep 5; } | wine ../"$top"/kultivax.exe /SYSOP >screen.out)
+(cd "$scratch/piped" && { printf ' d%d\r%d\rQyQy ' "$row" "$col"; sleep 5; } | wine ../zip/kultivax.exe /SYSOP >screen.out)
 grep -aq "your screen to:" "$scratch/piped/screen.out" ||
   { echo "the piped run under wine did not reach its farewell"; exit 1; }
 python3 - "$scratch/piped/KULVA.DAT" "$row" "$col" <<'PYTHON'
