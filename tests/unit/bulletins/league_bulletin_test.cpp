@@ -22,16 +22,6 @@
 namespace kx::testing {
 namespace {
 
-// Text as it stands on disk: every line end is CR LF.
-std::string Dos(const std::string& text) {
-  std::string out;
-  for (char ch : text) {
-    if (ch == '\n') out += '\r';
-    out += ch;
-  }
-  return out;
-}
-
 // The text without its escape sequences ("ESC [" up to the letter ending it).
 std::string WithoutSequences(const std::string& text) {
   std::string out;
@@ -45,41 +35,42 @@ std::string WithoutSequences(const std::string& text) {
   return out;
 }
 
+// The plain bulletin of the small league as it stands on disk.
 const char* const kSmallLeague =
-    "\f\n"
-    "  Kultivax League: Northern Germ League\n"
-    "\n"
-    "Member BBS                        Address                  Standings\n"
-    "----------                        -------                  ---------\n"
-    "Harbour BBS                       21:1/100                 07-Mar-1991\n"
-    "Moorland Online                   21:1/200.5               20-Feb-1991\n"
-    "\n"
-    "Rank  Player Name               BBS                         Germs  Squares\n"
-    "----  -----------               ---                         -----  -------\n"
-    "   1  Cy                        Moorland Online                50       25\n"
-    "   2  Ann Vesper                Harbour BBS                    50       20\n"
-    "   3  Bo                        Harbour BBS                    30       15\n"
-    "   4  Al                        Moorland Online                30       15\n"
-    "   5  Dee                       Moorland Online                30       15\n"
-    "   6  Maximilian Bartholomew F  Moorland Online                10        5\n"
-    "\n"
-    "BBS                           Game   Turn  Players  Leader\n"
-    "---                           ----   ----  -------  ------\n"
-    "Harbour BBS                      3     12        2  Ann Vesper\n"
-    "Moorland Online                  5      2        4  Cy\n"
-    "\n"
-    "Date         Winner                    BBS                         Germs\n"
-    "----         ------                    ---                         -----\n"
-    "02-Apr-1991  Ann Vesper                Harbour BBS                   150\n"
-    "15-Mar-1991  Cy                        Moorland Online               155\n"
-    "07-Jan-1991  Bo                        Harbour BBS                   140\n"
-    "07-Jan-1991  Eve                       Moorland Online               120\n"
-    "\n";
+    "\f\r\n"
+    "  Kultivax League: Northern Germ League\r\n"
+    "\r\n"
+    "Member BBS                        Address                  Standings\r\n"
+    "----------                        -------                  ---------\r\n"
+    "Harbour BBS                       21:1/100                 07-Mar-1991\r\n"
+    "Moorland Online                   21:1/200.5               20-Feb-1991\r\n"
+    "\r\n"
+    "Rank  Player Name               BBS                         Germs  Squares\r\n"
+    "----  -----------               ---                         -----  -------\r\n"
+    "   1  Cy                        Moorland Online                50       25\r\n"
+    "   2  Ann Vesper                Harbour BBS                    50       20\r\n"
+    "   3  Bo                        Harbour BBS                    30       15\r\n"
+    "   4  Al                        Moorland Online                30       15\r\n"
+    "   5  Dee                       Moorland Online                30       15\r\n"
+    "   6  Maximilian Bartholomew F  Moorland Online                10        5\r\n"
+    "\r\n"
+    "BBS                           Game   Turn  Players  Leader\r\n"
+    "---                           ----   ----  -------  ------\r\n"
+    "Harbour BBS                      3     12        2  Ann Vesper\r\n"
+    "Moorland Online                  5      2        4  Cy\r\n"
+    "\r\n"
+    "Date         Winner                    BBS                         Germs\r\n"
+    "----         ------                    ---                         -----\r\n"
+    "02-Apr-1991  Ann Vesper                Harbour BBS                   150\r\n"
+    "15-Mar-1991  Cy                        Moorland Online               155\r\n"
+    "07-Jan-1991  Bo                        Harbour BBS                   140\r\n"
+    "07-Jan-1991  Eve                       Moorland Online               120\r\n"
+    "\r\n";
 
 TEST(LeagueBulletins, ThePlainKindRanksTheWholeLeague) {
   FakePlatform fake;
   WriteLeagueBulletins(SmallLeague());
-  EXPECT_EQ(fake.ReadFile("KULVALG.BBS"), Dos(kSmallLeague));
+  EXPECT_EQ(fake.ReadFile("KULVALG.BBS"), kSmallLeague);
 }
 
 TEST(LeagueBulletins, TheAnsiKindIsThePlainTextInColours) {
@@ -88,7 +79,7 @@ TEST(LeagueBulletins, TheAnsiKindIsThePlainTextInColours) {
   std::string ansi = fake.ReadFile("KULVALG.SCR");
   ASSERT_EQ(ansi.rfind("\x1b[=3h\x1b[0;1m\x1b[2J", 0), 0u);
   EXPECT_NE(ansi.find("\x1b[1;36mRank  Player Name"), std::string::npos);
-  EXPECT_EQ(WithoutSequences(ansi), Dos(kSmallLeague + 1));  // without the plain kind's form feed
+  EXPECT_EQ(WithoutSequences(ansi), kSmallLeague + 1);  // without the plain kind's form feed
 }
 
 // Every BBS of the league holds the same table, but not its players in the same order: the
@@ -123,7 +114,7 @@ TEST(LeagueBulletins, GoInTheFolderOfTheReportBulletins) {
   std::filesystem::create_directory(fake.directory + "/bulletins");
   std::strcpy(doorConfig.reportBase, "bulletins/KULVARPT");
   WriteLeagueBulletins(SmallLeague());
-  EXPECT_EQ(fake.ReadFile("bulletins/KULVALG.BBS"), Dos(kSmallLeague));
+  EXPECT_EQ(fake.ReadFile("bulletins/KULVALG.BBS"), kSmallLeague);
   EXPECT_TRUE(fake.FileExists("bulletins/KULVALG.SCR"));
   EXPECT_FALSE(fake.FileExists("bulletins/KULVALG.HTM"));
   EXPECT_FALSE(fake.FileExists("KULVALG.BBS"));
