@@ -50,8 +50,8 @@ int LinesPerPage(bool numbered) {
   return lines > 0 ? lines : 1;  // a screen too short for a page still shows the file
 }
 
-// Sends one page; false when the file ended on it.
-bool ShowPage(platform::TextFile& file, bool numbered, int& page) {
+// Sends one page; false when the lines ended on it.
+bool ShowPage(const PageLines& nextLine, bool numbered, int& page) {
   ClearScreen();
   if (numbered) {
     AnsiMagenta();
@@ -61,7 +61,7 @@ bool ShowPage(platform::TextFile& file, bool numbered, int& page) {
     AnsiReset();
   }
   for (int shown = 0, most = LinesPerPage(numbered); shown < most; ++shown) {
-    if (!platform::ReadTextLine(file, TextBuffer, kPieceSize)) return false;
+    if (!nextLine(TextBuffer, kPieceSize)) return false;
     std::size_t length = std::strlen(TextBuffer);
     if (length > 0 && TextBuffer[length - 1] == '\n') {
       TextBuffer[length] = '\r';
@@ -73,6 +73,18 @@ bool ShowPage(platform::TextFile& file, bool numbered, int& page) {
 }
 
 }  // namespace
+
+void ShowPages(const PageLines& nextLine, bool numbered) {
+  int page = 0;
+  AnsiReset();
+  for (;;) {
+    if (!ShowPage(nextLine, numbered, page)) {
+      PressAnyKey();
+      break;
+    }
+    if (AskMore()) break;
+  }
+}
 
 void DISPLAYFILE(const char* fileName, int complete, int ansiExt, int numbered) {
   char name[kFileNameSize];
@@ -87,15 +99,9 @@ void DISPLAYFILE(const char* fileName, int complete, int ansiExt, int numbered) 
     PressAnyKey();
     return;
   }
-  int page = 0;
-  AnsiReset();
-  for (;;) {
-    if (!ShowPage(file, numbered != 0, page)) {
-      PressAnyKey();
-      break;
-    }
-    if (AskMore()) break;
-  }
+  ShowPages(
+      [&file](char* line, std::size_t size) { return platform::ReadTextLine(file, line, size); },
+      numbered != 0);
   platform::CloseText(file);
 }
 

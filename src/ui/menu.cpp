@@ -16,6 +16,7 @@
 #include "terminal/status_screen.h"
 #include "timekeeping/session_clock.h"
 #include "ui/file_display.h"
+#include "ui/league_screen.h"
 #include "ui/map.h"
 #include "ui/panel.h"
 #include "ui/screen_kit.h"
@@ -26,6 +27,8 @@ namespace {
 
 constexpr unsigned char kEsc = 27;
 constexpr const char* kCommandKeys = "CDFHMQRSVW!?";
+// With a league the menu also takes L, which shows the league table.
+constexpr const char* kLeagueCommandKeys = "CDFHLMQRSVW!?";
 constexpr std::size_t kReplySize = 72;  // 71 characters and the terminating zero
 constexpr int kNoNumber = -1;
 
@@ -33,8 +36,8 @@ bool IsPlayerSlot(int owner) {
   return owner >= 0 && owner < kSlots;
 }
 
-bool IsCommand(unsigned char key) {
-  return key != '\0' && std::strchr(kCommandKeys, key) != nullptr;
+bool IsCommand(unsigned char key, bool league) {
+  return key != '\0' && std::strchr(league ? kLeagueCommandKeys : kCommandKeys, key) != nullptr;
 }
 
 bool IsBlank(char ch) {
@@ -184,10 +187,10 @@ void Move() {
 }
 
 // Prompts until the caller gives a command key; a quit that he does not confirm prompts again.
-unsigned char ReadCommand() {
+unsigned char ReadCommand(bool league) {
   for (;;) {
     OUTPT("\x1b[23;H\x1b[K\x1b[22;H\x1b[K\x1b[1;32m");
-    OUTPT("Enter option? (CDFHMQRSVW!?) ");
+    OUTPT(league ? "Enter option? (CDFHLMQRSVW!?) " : "Enter option? (CDFHMQRSVW!?) ");
     AnsiWhite();
     unsigned char command = UpperKey();
     CheckTimeLeft();
@@ -197,11 +200,38 @@ unsigned char ReadCommand() {
       unsigned char answer = UpperKey();
       command = answer == 'Y' || answer == kEsc ? 'Q' : '\0';
     }
-    if (IsCommand(command)) return command;
+    if (IsCommand(command, league)) return command;
   }
 }
 
-void Perform(unsigned char command) {
+// The list of commands, with the league's among them when the game belongs to a league.
+void ShowCommandList(bool league) {
+  static const char* const kLines[] = {
+      "[C]ollect - Take germ from board.\n\r",
+      "[D]eposit - Put germ on board.\n\r",
+      "[F]eed    - Feed germs on board.\n\r",
+      "[H]elp    - Display detailed help.\n\r",
+      "[M]ove    - Relocate germ on board.\n\r",
+      "[Q]uit    - Return to BBS. [ESC] also works.\n\r",
+      "[R]adiate - Nuke them germs!\n\r",
+      "[S]creen  - Redraw the screen.\n\r",
+      "[V]accine - Vaccinate board location.\n\r",
+      "[W]ho     - Identify opponents.\n\r",
+      "[!]       - Check remaining game time.\n\r",
+      "[?]       - Print this list.\n\r",
+  };
+  ShowActivity("Help - Quick", nullptr);
+  ClearScreen();
+  AnsiYellow();
+  for (const char* line : kLines) {
+    if (league && line[1] == 'M') OUTPT("[L]eague  - Show the league table.\n\r");
+    OUTPT(line);
+  }
+  AnsiReset();
+  PressAnyKey();
+}
+
+void Perform(unsigned char command, bool league) {
   switch (command) {
     case 'C':
       OUTPT("<Collect>");
@@ -218,6 +248,9 @@ void Perform(unsigned char command) {
     case 'H':
       DISPLAYFILE("KULVA.HLP", 1, callerInfo.ansi ? 1 : 0, 1);
       ShowMap();
+      break;
+    case 'L':
+      if (ShowLeague()) ShowMap();
       break;
     case 'M':
       OUTPT("<Move>\x1b[1;34m<From>\x1b[0;1m");
@@ -243,7 +276,7 @@ void Perform(unsigned char command) {
       ShowTimeLeft();
       break;
     case '?':
-      ShowQuickHelp();
+      ShowCommandList(league);
       ShowMap();
       break;
     default:
@@ -254,17 +287,18 @@ void Perform(unsigned char command) {
 }  // namespace
 
 void UserMenu() {
+  bool league = LeagueOffered();
   LookAtLatestGame();
   ClearScreen();
   ShowMap();
   ShowGermPanel();
   for (;;) {
     ShowActivity("USER MENU", nullptr);
-    unsigned char command = ReadCommand();
+    unsigned char command = ReadCommand(league);
     OUTPT("\x1b[22;30H");
     if (command == 'Q') return;
     LookAtLatestGame();
-    Perform(command);
+    Perform(command, league);
     ShowGermPanel();
     CheckTimeLeft();
   }
@@ -356,26 +390,7 @@ void ShowSorry(int reason) {
 }
 
 void ShowQuickHelp() {
-  static const char* const kLines[] = {
-      "[C]ollect - Take germ from board.\n\r",
-      "[D]eposit - Put germ on board.\n\r",
-      "[F]eed    - Feed germs on board.\n\r",
-      "[H]elp    - Display detailed help.\n\r",
-      "[M]ove    - Relocate germ on board.\n\r",
-      "[Q]uit    - Return to BBS. [ESC] also works.\n\r",
-      "[R]adiate - Nuke them germs!\n\r",
-      "[S]creen  - Redraw the screen.\n\r",
-      "[V]accine - Vaccinate board location.\n\r",
-      "[W]ho     - Identify opponents.\n\r",
-      "[!]       - Check remaining game time.\n\r",
-      "[?]       - Print this list.\n\r",
-  };
-  ShowActivity("Help - Quick", nullptr);
-  ClearScreen();
-  AnsiYellow();
-  for (const char* line : kLines) OUTPT(line);
-  AnsiReset();
-  PressAnyKey();
+  ShowCommandList(LeagueOffered());
 }
 
 }  // namespace kx

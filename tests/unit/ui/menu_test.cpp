@@ -7,14 +7,18 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "bulletins/league_text.h"
 #include "game/state.h"
 #include "session/config.h"
 #include "session/drop/dropfile.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
+#include "support/league_fixture.h"
 #include "support/screen_grid.h"
+#include "ui/league_screen.h"
 
 namespace kx::testing {
 namespace {
@@ -449,6 +453,99 @@ TEST(ShowSorry, NamesTheReason) {
     callerInfo.ansi = false;
     ShowSorry(k.reason);
     EXPECT_EQ(fake.console.output, std::string("\a\n\rSorry! ") + k.text + "!\n\r");
+  }
+}
+
+// The game directory belongs to a league: its league file is there, and the table the league
+// screen reads is `table` (none when empty) in place of the stored one.
+class LeagueOfTheGame {
+ public:
+  LeagueOfTheGame(const FakePlatform& fake, std::optional<LeagueTable> table) {
+    fake.WriteFile("KULVA.IBB", "League Northern Germ League\r\n");
+    UseLeagueSource({[] { return true; },
+                     [table](LeagueTable& read) {
+                       read = table.value_or(LeagueTable{});
+                       return table.has_value();
+                     }});
+  }
+  ~LeagueOfTheGame() { UseLeagueSource({}); }
+};
+
+// The lines of the league text as the caller gets them, from line `first` on, `count` of them.
+std::string ShownLines(const std::string& text, int first, int count) {
+  std::string shown;
+  int line = 0;
+  for (char ch : text) {
+    if (line >= first && line < first + count) shown += ch;
+    if (ch == '\n') {
+      if (line >= first && line < first + count) shown += '\r';
+      ++line;
+    }
+  }
+  return shown;
+}
+
+TEST(LeagueMenu, WithoutALeagueTheMenuHasNoLKey) {
+  MenuGame g;
+  ASSERT_TRUE(g.Play("lL? qy"));
+  EXPECT_EQ(Count(g.Output(), "\x1b[22;H\x1b[K\x1b[1;32mEnter option? (CDFHMQRSVW!?) "), 4u);
+  EXPECT_EQ(g.Output().find("eague"), std::string::npos);
+  EXPECT_EQ(Count(g.Output(), " Germ Information "), 2u);  // the first screen, then after "?"
+}
+
+// The table in pages as the help text's: numbered, as many lines as the caller's screen holds,
+// "More?" between them and the pause after the last; then the map again.
+TEST(LeagueMenu, LShowsTheLeagueTablePagedByTheScreenLength) {
+  struct Case {
+    bool ansi;
+    int screenLines;
+    int pages;  // of the 29 lines of the league's text
+  } cases[] = {{false, 23, 2}, {true, 23, 2}, {false, 10, 5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.screenLines);
+    MenuGame g;
+    LeagueOfTheGame league(g.fake, SmallLeague());
+    callerInfo.ansi = k.ansi;
+    callerInfo.screenLines = static_cast<std::int16_t>(k.screenLines);
+    ASSERT_TRUE(g.Play("l" + std::string(k.pages - 1, 'c') + " qy"));
+    const std::string& out = g.Output();
+    std::string text = LeagueText(SmallLeague(), k.ansi);
+    int perPage = k.screenLines - 3;
+    std::string reset = k.ansi ? "\x1b[0m" : "";
+    EXPECT_NE(out.find("Page 1\n\r\n\r" + reset + ShownLines(text, 0, perPage) + "\n\r"),
+              std::string::npos);
+    EXPECT_NE(out.find("Page 2\n\r\n\r" + reset + ShownLines(text, perPage, perPage)),
+              std::string::npos);
+    EXPECT_EQ(Count(out, "Page "), static_cast<std::size_t>(k.pages));
+    EXPECT_EQ(Count(out, "[C]ontinue [S]top "), static_cast<std::size_t>(k.pages - 1));
+    EXPECT_EQ(Count(out, "Enter option? (CDFHLMQRSVW!?) "), 2u);
+    EXPECT_EQ(Count(out, "\xC9"), 2u);  // the map is drawn again after the table
+    EXPECT_TRUE(g.console.keys.empty());
+  }
+}
+
+TEST(LeagueMenu, BeforeAnyStandingsLSaysSoOnOneLine) {
+  MenuGame g;
+  LeagueOfTheGame league(g.fake, std::nullopt);
+  ASSERT_TRUE(g.Play("L qy"));
+  EXPECT_NE(
+      g.Output().find("\x1b[22;30H\x1b[23;H\x1b[K No league standings have arrived yet. \x1b[0;1m"),
+      std::string::npos);
+  EXPECT_EQ(g.Output().find("Page 1"), std::string::npos);
+  EXPECT_EQ(Count(g.Output(), "\xC9"), 1u);
+}
+
+TEST(LeagueMenu, TheCommandListNamesTheLeagueOnlyInALeague) {
+  for (bool inLeague : {false, true}) {
+    SCOPED_TRACE(inLeague);
+    MenuGame g;
+    std::optional<LeagueOfTheGame> league;
+    if (inLeague) league.emplace(g.fake, SmallLeague());
+    ASSERT_TRUE(g.Play("? qy"));
+    std::string list = "[H]elp    - Display detailed help.\n\r";
+    if (inLeague) list += "[L]eague  - Show the league table.\n\r";
+    list += "[M]ove    - Relocate germ on board.\n\r";
+    EXPECT_NE(g.Output().find(list), std::string::npos);
   }
 }
 
