@@ -26,23 +26,21 @@ constexpr int kEscape = 27;
 constexpr int kMinute = 60;
 constexpr int kLongestSequence = 8;  // past this no sequence of a key we know can go on
 
+struct ScanCodeKey {
+  int scanCode;
+  SysopKey key;
+};
+
+constexpr ScanCodeKey kScanCodeKeys[] = {
+    {platform::kScanUp, SysopKey::kMoreTime}, {platform::kScanDown, SysopKey::kLessTime},
+    {platform::kScanAltH, SysopKey::kHangUp}, {platform::kScanAltL, SysopKey::kLockOut},
+    {platform::kScanAltC, SysopKey::kChat},   {platform::kScanF1, SysopKey::kShowKeys},
+};
+
 SysopKey KeyOfScanCode(int scanCode) {
-  switch (scanCode) {
-    case platform::kScanUp:
-      return SysopKey::kMoreTime;
-    case platform::kScanDown:
-      return SysopKey::kLessTime;
-    case platform::kScanAltH:
-      return SysopKey::kHangUp;
-    case platform::kScanAltL:
-      return SysopKey::kLockOut;
-    case platform::kScanAltC:
-      return SysopKey::kChat;
-    case platform::kScanF1:
-      return SysopKey::kShowKeys;
-    default:
-      return SysopKey::kNone;
-  }
+  for (const ScanCodeKey& entry : kScanCodeKeys)
+    if (entry.scanCode == scanCode) return entry.key;
+  return SysopKey::kNone;
 }
 
 // The scan code of the escape sequence that `first` ('[' or 'O') opens, from the bytes that
