@@ -190,11 +190,12 @@ bool HoldChat() {
     while (!console.Lost() && console.KeyWaiting()) {
       SysopKeyPress press = ReadSysopKey();
       if (press.key == SysopKey::kChat) return false;
-      if (press.key == SysopKey::kNone) {
-        ShowTyped(screens, Typist::kSysop, press.typed);
-      } else if (press.key != SysopKey::kShowKeys && ActOnSysopKey(press.key)) {
-        return true;
-      }
+      if (press.key == SysopKey::kTerminate) return true;
+      if (press.key == SysopKey::kNone) ShowTyped(screens, Typist::kSysop, press.typed);
+      // Hanging up and locking out end the run from the chat too; the time keys and F1 would
+      // draw on the status screen, which the chat has in its place.
+      if (press.key == SysopKey::kHangUp || press.key == SysopKey::kLockOut)
+        ActOnSysopKey(press.key);
     }
     if (console.Lost()) return false;  // no sysop left to chat
     bool dropped = false;
