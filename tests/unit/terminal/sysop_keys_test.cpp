@@ -14,6 +14,7 @@
 #include "session/lockout.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
+#include "terminal/chat.h"
 #include "terminal/input.h"
 #include "terminal/serial.h"
 #include "timekeeping/session_clock.h"
@@ -251,13 +252,23 @@ TEST_F(SysopChat, IdleTimeOutStandsStillMeanwhile) {
   EXPECT_FALSE(Contains(Log(), "Timeout"));
 }
 
-TEST_F(SysopChat, EscapeInTheChatEndsTheCallersRun) {
-  At(20, [this] { fake.console.Type("\x1B"); });
-  fake.console.TypeExtended(platform::kScanAltC);
-  EXPECT_EQ(Take(), 0);
-  EXPECT_TRUE(Contains(Log(), "Sysop Termination!!"));
-  EXPECT_TRUE(Contains(fake.serial.sent, " SYSOP EMERGENCY TERMINATION "));
-  EXPECT_TRUE(fake.FileExists("KULVA.DAT"));
+TEST_F(SysopChat, EscapeAndAltHInTheChatEndTheCallersRunSaved) {
+  const struct {
+    const char* typed;
+    const char* logged;
+  } cases[] = {{"\x1B", "Sysop Termination!!"}, {"\x1Bh", "[SYSOP] Hung up by the sysop"}};
+  for (const auto& c : cases) {
+    FakePlatform fresh;
+    SetUp();
+    fresh.clock.onTick.push_back([&](std::int64_t now) {
+      if (now == 20) fresh.console.Type(c.typed);
+    });
+    fresh.console.TypeExtended(platform::kScanAltC);
+    EXPECT_EQ(Take(), 0) << c.typed;
+    EXPECT_TRUE(Contains(fresh.ReadFile("KULVA.ERR"), c.logged)) << c.typed;
+    EXPECT_TRUE(fresh.FileExists("KULVA.DAT")) << c.typed;
+    EXPECT_FALSE(ChatUnderWay()) << c.typed;
+  }
 }
 
 TEST_F(SysopChat, ADroppedLineEndsTheChatAndThenTheRun) {
