@@ -1,5 +1,5 @@
 // Escape sequences of xterm-like terminals and the Linux console, and the PC scan codes of the
-// keys that send them.
+// keys that send them, Alt chords of letters included.
 #include "platform/terminal_keys.h"
 
 #include <cstring>
@@ -13,16 +13,16 @@ struct ExtendedKey {
 };
 
 constexpr int kHome = 0x47;
-constexpr int kUp = 0x48;
+constexpr int kUp = kScanUp;
 constexpr int kPageUp = 0x49;
 constexpr int kLeft = 0x4B;
 constexpr int kRight = 0x4D;
 constexpr int kEnd = 0x4F;
-constexpr int kDown = 0x50;
+constexpr int kDown = kScanDown;
 constexpr int kPageDown = 0x51;
 constexpr int kInsert = 0x52;
 constexpr int kDelete = 0x53;
-constexpr int kF1 = 0x3B;  // F1 to F10 run on from here
+constexpr int kF1 = kScanF1;  // F1 to F10 run on from here
 
 constexpr ExtendedKey kKeys[] = {
     {"[A", kUp},       {"[B", kDown},     {"[C", kRight},    {"[D", kLeft},     {"[H", kHome},
@@ -35,7 +35,21 @@ constexpr ExtendedKey kKeys[] = {
     {"[[B", kF1 + 1},  {"[[C", kF1 + 2},  {"[[D", kF1 + 3},  {"[[E", kF1 + 4},
 };
 
+// The letters' scan codes in the order of the keyboard's rows.
+constexpr const char* kLetterRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+constexpr int kLetterRowScanCodes[] = {0x10, 0x1E, 0x2C};
+
 }  // namespace
+
+int AltScanCodeOf(int ch) {
+  if (ch >= 'A' && ch <= 'Z') ch += 'a' - 'A';
+  if (ch < 'a' || ch > 'z') return 0;
+  for (int row = 0; row < 3; ++row) {
+    const char* at = std::strchr(kLetterRows[row], ch);
+    if (at) return kLetterRowScanCodes[row] + static_cast<int>(at - kLetterRows[row]);
+  }
+  return 0;
+}
 
 int ScanCodeOf(const char* sequence) {
   for (const ExtendedKey& key : kKeys)

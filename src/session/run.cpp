@@ -17,6 +17,7 @@
 #include "session/failure_line.h"
 #include "session/game_lock.h"
 #include "session/help.h"
+#include "session/lockout.h"
 #include "session/players_online.h"
 #include "session/transaction.h"
 #include "terminal/input.h"
@@ -502,6 +503,8 @@ void RunDoor(int argc, char** argv) {
     OpenPort();
     ChooseLineCharset(switches.lineCharset);
   }
+  // A caller the sysop locked out today goes back before anything of the game is read.
+  if (!switches.sysop && LockedOutToday(callerInfo.callerName)) RefuseLockedOutCaller();
   // A game that could not be saved is not played: the run ends here, before anything of the
   // game is shown, the caller told so on his line.
   if (!DBcheck()) EndGameNotSaved();

@@ -1,7 +1,8 @@
 // Terminal input: INPT reads the caller's keys (polling a remote caller's port every 2 ticks and
 // telling a key from line noise, a lost carrier and a silent caller), GetLine reads a line on
-// top of it, CheckSysopKey lets the sysop end a remote run with ESC (his console looked at once a
-// tick between waits), and FilterKey blanks the control characters the game does not expect.
+// top of it, CheckSysopKey takes the sysop's keys in a remote run (his ESC ends it; his console
+// looked at once a tick between waits), and FilterKey blanks the control characters the game
+// does not expect.
 #include "terminal/input.h"
 
 #include <algorithm>
@@ -11,10 +12,12 @@
 #include "platform/platform.h"
 #include "session/drop/dropfile.h"
 #include "session/run.h"
+#include "terminal/chat.h"
 #include "terminal/hangup.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
 #include "terminal/status_screen.h"
+#include "terminal/sysop_keys.h"
 #include "timekeeping/event_log.h"
 #include "timekeeping/session_clock.h"
 #include "ui/screen_kit.h"
@@ -59,15 +62,17 @@ void NoteSysopConsoleLooked() {
   runState.sysopConsoleLookTick = Sys().clock->BiosTicks();
 }
 
-// The sysop's ESC at the console, when it is the next key there: shown, logged and announced to
-// the caller. Another key of his is lost.
+// The sysop's key at the console, when one is there: his ESC is shown, logged and announced to
+// the caller, and true; his other keys act at once (see sysop_keys), and a key without a
+// meaning to him is lost.
 bool SysopEscapeTaken() {
-  // Without his screen no sysop sits at the console, whose input may even be the caller's socket.
-  if (!StatusScreenShown()) return false;
+  // Without his screen no sysop sits at the console, whose input may even be the caller's socket;
+  // in a chat his keys are the chat's.
+  if (!StatusScreenShown() || ChatUnderWay()) return false;
   platform::Console& console = *Sys().console;
   // The console belongs to the sysop; when it is gone there is no key to take from it.
   if (console.Lost() || !console.KeyWaiting()) return false;
-  if (console.ReadKey() != kEscape) return false;
+  if (!ActOnSysopKey(ReadSysopKey().key)) return false;
   ShowActivity(nullptr, kSysopTermination);
   LogEvent(kSysopTermination);
   SerialPurgeOut(callerInfo.portNumber);
@@ -106,7 +111,11 @@ unsigned char ReadRemoteKey() {
     } else {
       const int left = std::max(kGiveUpTicks - waited, kPollStep);
       const ConsoleKeyHandler sysopKey = SysopKeyHandler();
-      waited += PollTicksOf(TicksWaitedUnless(left, WaitEnds{.key = true, .consoleKey = sysopKey}));
+      const long chats = ChatsHeld();
+      const int polled =
+          PollTicksOf(TicksWaitedUnless(left, WaitEnds{.key = true, .consoleKey = sysopKey}));
+      // A wait that a chat came into counts as one poll: the caller was not idle.
+      waited += ChatsHeld() == chats ? polled : kPollStep;
       // The wait watched the console to its end, and took a key there as it came.
       if (sysopKey) NoteSysopConsoleLooked();
     }
@@ -240,7 +249,7 @@ void TakeSysopKey() {
 }
 
 ConsoleKeyHandler SysopKeyHandler() {
-  return StatusScreenShown() ? TakeSysopKey : nullptr;
+  return StatusScreenShown() && !ChatUnderWay() ? TakeSysopKey : nullptr;
 }
 
 unsigned char INPT() {
@@ -271,7 +280,7 @@ unsigned char ReadWholeKey() {
 }
 
 bool CheckSysopKey() {
-  if (!StatusScreenShown()) return false;
+  if (!StatusScreenShown() || ChatUnderWay()) return false;
   // Output asks here for every text it sends, hundreds of times in one map: the console is looked
   // at in the first such call of each tick only, a system call a tick. A key typed later in the
   // tick is taken at once by a wait that watches the console (TakeSysopKey), else in the next

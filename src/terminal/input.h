@@ -1,5 +1,5 @@
-// The one path by which keys come from the caller, lines on top of it, the sysop's termination
-// key and the filter of unexpected control characters.
+// The one path by which keys come from the caller, lines on top of it, the sysop's keys and the
+// filter of unexpected control characters.
 #pragma once
 
 #include <cstddef>
@@ -18,12 +18,14 @@ unsigned char ReadWholeKey();
 // Reads a line without its end into `buffer` of `size` bytes; keys past its last free byte are
 // neither stored nor echoed.
 void GetLine(char* buffer, std::size_t size);
-// True when the sysop has just ended a remote caller's run with ESC (already shown, logged and
-// announced); the caller must then SaveAndExit. Between waits: it looks at the console at most
-// once a tick, and a key typed later in the tick is found by the next wait or the next tick.
+// Takes a sysop's key at the console (see terminal/sysop_keys.h) and carries it out. True when
+// he has just ended a remote caller's run with ESC (already shown, logged and announced); the
+// caller must then SaveAndExit. Between waits: it looks at the console at most once a tick, and
+// a key typed later in the tick is found by the next wait or the next tick. Nothing during a
+// chat, whose keys are the chat's.
 bool CheckSysopKey();
-// For a key that comes while the door waits: looks at the console at once, and ends the run,
-// saved, on ESC.
+// For a key that comes while the door waits: looks at the console at once, carries out the
+// sysop's key, and ends the run, saved, on ESC.
 void TakeSysopKey();
 // What a wait of the caller's calls for a key at the console: TakeSysopKey while a sysop can
 // press one (his status screen shows), else nothing, so that a console nobody reads (standard

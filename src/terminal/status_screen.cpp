@@ -1,6 +1,6 @@
 // The sysop's status screen on the local console during a remote run: who is on, on which line,
-// since when and with how much time left, what the game is doing and the last alarm. Each
-// drawing is built in one buffer and written to the console in one call.
+// since when and with how much time left, what the game is doing and the last alarm, and the line
+// of the sysop's keys. Each drawing is built in one buffer and written to the console in one call.
 #include "terminal/status_screen.h"
 
 #include <cstdarg>
@@ -44,10 +44,28 @@ void Show(const Drawing& drawing) {
   platform::Sys().console->Write(drawing.bytes, drawing.length);
 }
 
+// What F1 shows under the status screen: the sysop's keys while a caller plays.
+constexpr const char* kSysopKeysLine =
+    "ESC end  Up/Down +/-1 min  Alt-H hang up  Alt-L lock out today  Alt-C chat";
+
 // The column that centres a text in `width` columns; a text too long for it starts at column 1.
 int CentredColumn(int width, const char* text) {
   int spare = width - static_cast<int>(std::strlen(text));
   return spare < 0 ? 1 : spare / 2;
+}
+
+// The time left and, once the caller is known, his last-play date.
+void AddCallerFields(Drawing& d) {
+  int left = TimeLeft();
+  Add(d, "\x1B[14;31H\x1B[1;35m %02d:%02d", left / 60, left % 60);
+  if (currentPlayer >= 0 && currentPlayer < kSlots) {
+    Add(d, "\x1B[12;32H%.*s", kDateTextSize - 1, game.players[currentPlayer].lastPlayed);
+  }
+}
+
+// Where the cursor rests between drawings, attributes off.
+void AddCursorAtRest(Drawing& d) {
+  Add(d, "\x1B[21;1H\x1B[0m");
 }
 
 }  // namespace
@@ -99,11 +117,7 @@ void DrawSysopScreen() {
 void ShowActivity(const char* activity, const char* alarm) {
   if (!StatusScreenShown()) return;
   Drawing d;
-  int left = TimeLeft();
-  Add(d, "\x1B[14;31H\x1B[1;35m %02d:%02d", left / 60, left % 60);
-  if (currentPlayer >= 0 && currentPlayer < kSlots) {
-    Add(d, "\x1B[12;32H%.*s", kDateTextSize - 1, game.players[currentPlayer].lastPlayed);
-  }
+  AddCallerFields(d);
   // Every update takes its colour from the generator; an alarm alone leaves the activity
   // standing as it was.
   int colour = platform::Draw(7);
@@ -111,7 +125,23 @@ void ShowActivity(const char* activity, const char* alarm) {
   if (alarm) {
     Add(d, "\x1B[19;%0dH\x1B[1;5;33m ALARM!! %s", CentredColumn(69, alarm), alarm);
   }
-  Add(d, "\x1B[21;1H\x1B[0m");
+  AddCursorAtRest(d);
+  Show(d);
+}
+
+void ShowCallerFields() {
+  if (!StatusScreenShown()) return;
+  Drawing d;
+  AddCallerFields(d);
+  AddCursorAtRest(d);
+  Show(d);
+}
+
+void ShowSysopKeys() {
+  if (!StatusScreenShown()) return;
+  Drawing d;
+  Add(d, "\x1B[23;3H\x1B[0;1;36m%s", kSysopKeysLine);
+  AddCursorAtRest(d);
   Show(d);
 }
 

@@ -11,6 +11,10 @@ void DrawSysopScreen();
 // Updates the time left, the last-play date, the activity and, when given, the alarm. Either
 // text may be null. Does nothing in a local run.
 void ShowActivity(const char* activity, const char* alarm);
+// Updates the time left and the last-play date alone, leaving the activity and the generator be.
+void ShowCallerFields();
+// Shows the line of the sysop's keys under the status screen (his F1).
+void ShowSysopKeys();
 // Shows the caller's character set (such as "UTF-8") after his port on the status screen, where
 // the box leaves room for it.
 void ShowLineCharset(const char* charset);

@@ -271,6 +271,44 @@ TEST_F(Door, SysopsEscapeEndsTheCallersRun) {
   EXPECT_EQ(Read("KULVA.DAT").size(), 4100u);
 }
 
+TEST_F(Door, SysopsAltHHangsUpWithTheGameSaved) {
+  StartRemoteCaller();
+  ReachTheMenu();
+  ASSERT_TRUE(console.Send("\x1bh"));  // Alt-H as a terminal sends it
+  ASSERT_TRUE(line.ReadUntil(" The sysop has hung up. ", kWait)) << line.Output();
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  EXPECT_NE(Read("KULVA.ERR").find("\r\n[SYSOP] Hung up by the sysop\r\n"), std::string::npos);
+  EXPECT_EQ(Read("KULVA.DAT").substr(2480, 12), std::string("Remote Rita\0", 12));
+  EXPECT_NE(console.Output().find(" ALARM!! Hung up by the sysop"), std::string::npos);
+}
+
+TEST_F(Door, SysopChatsWithTheCallerAndTheGameGoesOn) {
+  StartRemoteCaller();
+  ReachTheMenu();
+  ASSERT_TRUE(
+      console.Send("\x1b"
+                   "c"));  // Alt-C
+  ASSERT_TRUE(line.ReadUntil("*** The sysop is here to chat with you ***", kWait)) << line.Output();
+  ASSERT_TRUE(console.ReadUntil("Chat with Remote Rita: Alt-C ends it.", kWait))
+      << console.Output();
+  ASSERT_TRUE(console.Send("Hello Rita\r"));
+  ASSERT_TRUE(line.ReadUntil("Hello Rita\r\n", kWait)) << line.Output();
+  ASSERT_TRUE(line.Send("hi sysop\r"));
+  ASSERT_TRUE(console.ReadUntil("hi sysop", kWait)) << console.Output();
+  ASSERT_TRUE(
+      console.Send("\x1b"
+                   "c"));  // Alt-C again
+  ASSERT_TRUE(line.ReadUntil("*** Back to the game ***", kWait)) << line.Output();
+  ASSERT_TRUE(console.ReadUntil("Press [ESCAPE] to terminate user.", kWait)) << console.Output();
+  // The caller's keys are the game's again.
+  ASSERT_TRUE(line.Send("Q"));
+  Answer("Return to BBS? (Yes,[No]) ", "y");
+  Answer("key to continue...", " ");
+  EXPECT_EQ(console.WaitExit(kWait), 0);
+  EXPECT_EQ(Read("KULVA.DAT").substr(2480, 12), std::string("Remote Rita\0", 12));
+  EXPECT_EQ(Read("KULVA.ERR").find("Sysop Termination"), std::string::npos) << Read("KULVA.ERR");
+}
+
 TEST_F(Door, SysopAtAModernTerminalSeesFramesAndGetsHisTerminalBack) {
   Write("KULVA.CFG", ConfigFileText({.options = "27", .bbsName = "E2E Test BBS"}));
   ASSERT_TRUE(console.Start(KX_BINARY, {"/sysop", "/utf8"}, dir));

@@ -7,6 +7,7 @@
 
 #include "platform/editing_console.h"
 #include "platform/platform.h"
+#include "platform/terminal_keys.h"
 
 namespace kx::platform {
 
@@ -40,7 +41,7 @@ class LinuxConsole : public EditingConsole {
   static constexpr int kEscape = 0x1B;
   // A key's escape sequence arrives at once; an ESC with nothing after it for this long is the
   // ESC key.
-  static constexpr int kSequenceGapMs = 30;
+  static constexpr int kSequenceGapMs = kEscapePauseMs;
   // One byte of input, waiting at most timeoutMs (-1: until it comes); kNoByte when none came.
   int ReadByte(int timeoutMs);
   // After ESC on a raw terminal: ESC itself, an extended key, or kNoByte for a key the game

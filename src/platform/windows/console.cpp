@@ -47,6 +47,16 @@ bool IsModifierKey(WORD virtualKey) {
   }
 }
 
+// A letter typed with Alt held (and no Ctrl, which with the right Alt is AltGr typing a
+// character): an extended key with the letter's scan code, as DOS gave Alt-H to the sysop.
+bool IsAltChord(const KEY_EVENT_RECORD& key) {
+  const DWORD state = key.dwControlKeyState;
+  if (!(state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED))) return false;
+  if (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) return false;
+  const WORD letter = key.wVirtualKeyCode;
+  return letter >= 'A' && letter <= 'Z' && key.wVirtualScanCode != 0;
+}
+
 }  // namespace
 
 void WindowsConsole::WriteOut(const char* bytes, std::size_t length) {
@@ -96,7 +106,9 @@ bool WindowsConsole::TakeConsoleEvents(bool wait) {
       const KEY_EVENT_RECORD& key = events[i].Event.KeyEvent;
       if (!key.bKeyDown) continue;
       int entry = static_cast<unsigned char>(key.uChar.AsciiChar);
-      if (entry == 0) {
+      if (IsAltChord(key)) {
+        entry = kExtendedFlag | (key.wVirtualScanCode & 0xFF);
+      } else if (entry == 0) {
         if (IsModifierKey(key.wVirtualKeyCode) || key.wVirtualScanCode == 0) continue;
         entry = kExtendedFlag | (key.wVirtualScanCode & 0xFF);
       }

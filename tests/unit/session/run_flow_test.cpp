@@ -102,6 +102,21 @@ TEST_F(RunFlow, CallerDayLeavesHisSlotAndTheBulletins) {
   EXPECT_TRUE(fake.FileExists("KULVARPT.SCR"));
 }
 
+TEST_F(RunFlow, CallerLockedOutTodayIsToldSoAndNothingOfTheGameIsWritten) {
+  fake.WriteFile("KULVA.OUT", "19910307 SMITH\r\n");
+  EXPECT_EQ(Run({}, " "), 0);
+  EXPECT_NE(fake.console.output.find("The sysop has locked you out of Kultivax for today."),
+            std::string::npos);
+  EXPECT_FALSE(fake.FileExists("KULVA.DAT"));
+  EXPECT_FALSE(fake.FileExists("KULVARPT.BBS"));
+  EXPECT_TRUE(Logged("Locked out by the sysop for today"));
+  EXPECT_EQ(fake.ReadFile("KULVA.OUT"), "19910307 SMITH\r\n");
+  // The lock-out was yesterday's: today he plays.
+  fake.WriteFile("KULVA.OUT", "19910306 Smith\r\n");
+  EXPECT_EQ(Run({}, kQuickDay), 0);
+  EXPECT_STREQ(Stored().players[0].name, "Smith");
+}
+
 TEST_F(RunFlow, CallLoggingWritesTwoCallerLinesWithTheAllowance) {
   Configure(Settings{.options = "20"});
   ASSERT_EQ(Run({}, kQuickDay), 0);  // makes the game and starts a new log
