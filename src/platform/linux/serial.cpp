@@ -44,6 +44,7 @@
 #include <deque>
 
 #include "platform/linux/services.h"
+#include "platform/serial_queues.h"
 #include "platform/transmit_queue.h"
 
 namespace kx::platform {
@@ -174,16 +175,11 @@ void GiveBackSerialLines() {
   }
 }
 
-struct LinuxSerialLibrary::Line {
+struct LinuxSerialLibrary::Line : SerialQueues {
   int fd = -1;
-  bool handed = false;  // the host opened fd: it is never closed here
-  int foundFlags = 0;   // a handed descriptor's file status flags, put back at close
-  termios found{};      // the device's settings when it was opened, put back at close
-  std::deque<unsigned char> rx;
-  std::deque<unsigned char> tx;
-  std::size_t rxCapacity = 0;
-  std::size_t txCapacity = 0;
-  std::uint16_t errors = 0;
+  bool handed = false;      // the host opened fd: it is never closed here
+  int foundFlags = 0;       // a handed descriptor's file status flags, put back at close
+  termios found{};          // the device's settings when it was opened, put back at close
   bool modemLines = false;  // TIOCMGET works: a serial device with DCD, DSR, CTS and RI
   bool countersWork = false;
   serial_icounter_struct counters{};
@@ -444,8 +440,7 @@ int LinuxSerialLibrary::StartLine(int port, std::unique_ptr<Line> line, const ch
   line->countersWork = ::ioctl(line->fd, TIOCGICOUNT, &line->counters) == 0;
   line->baud = BaudOf(cfgetospeed(&raw));
   line->kernelLimit = KernelQueueLimit(line->baud);
-  line->rxCapacity = static_cast<std::size_t>(std::max(rxSize, 1));
-  line->txCapacity = static_cast<std::size_t>(std::max(txSize - 1, 1));
+  line->SetSizes(rxSize, txSize);
   termios giveBack = line->found;
   line->ApplyHangUpOnClose(giveBack);
   KeepForGiveBack(port, line->fd, giveBack, line->handed ? line->foundFlags : -1);
@@ -521,8 +516,7 @@ int LinuxSerialLibrary::OutQueued(int port, int& count) {
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
   line->PumpOutput();
-  count = TransmitWaiting(static_cast<int>(line->tx.size()), line->DriverShare(),
-                          static_cast<int>(line->txCapacity));
+  count = line->Waiting(line->DriverShare());
   return kSerialOk;
 }
 
@@ -534,14 +528,10 @@ int LinuxSerialLibrary::Send(int port, int length, const char* text, int& sent) 
   // asked twice.
   const bool waited = !line->tx.empty();
   if (waited) line->PumpOutput();
-  int room = TransmitRoom(static_cast<int>(line->tx.size()), line->DriverShare(),
-                          static_cast<int>(line->txCapacity));
-  int take = std::max(0, std::min(length, room));
-  line->tx.insert(line->tx.end(), text, text + take);
+  int status = line->Queue(length, text, line->DriverShare(), true, sent);
   line->dueWaiting = -1;
   if (!(waited && line->refused)) line->PumpOutput();
-  sent = take;
-  return take < length ? kSerialQueueFull : kSerialOk;
+  return status;
 }
 
 int LinuxSerialLibrary::ReadChar(int port, unsigned char& ch, int& waiting, std::uint16_t& errors) {
@@ -551,13 +541,7 @@ int LinuxSerialLibrary::ReadChar(int port, unsigned char& ch, int& waiting, std:
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
   line->Pump();
-  errors = line->errors;
-  line->errors = 0;
-  if (line->rx.empty()) return kSerialNoChar;
-  ch = line->rx.front();
-  line->rx.pop_front();
-  waiting = static_cast<int>(line->rx.size());
-  return kSerialOk;
+  return line->TakeKey(ch, waiting, errors, 0);
 }
 
 int LinuxSerialLibrary::InQueued(int port, int& count, std::uint16_t& errors) {
@@ -566,8 +550,7 @@ int LinuxSerialLibrary::InQueued(int port, int& count, std::uint16_t& errors) {
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
   line->Pump();
-  count = static_cast<int>(line->rx.size());
-  errors = line->errors;
+  line->Count(count, errors);
   return kSerialOk;
 }
 

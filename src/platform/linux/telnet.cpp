@@ -1,25 +1,8 @@
-// The telnet line over its socket. Reads and writes never block (MSG_DONTWAIT), so the
-// descriptor's own flags, which the host shares, are left as the host set them; writes never
-// raise SIGPIPE: a broken connection is a dropped carrier, noticed where the game looks for one.
-//
-// Output is gathered as the console gathers it: what the game queues is framed (0xFF doubled) and
-// kept, and leaves in one write when the door next waits (Pump), for a key, for room or for the
-// time of a pause, or in whole segments once kGatherSize bytes have gathered. The socket's Nagle
-// delay is turned off for the run, so a pushed screen leaves at once instead of after the
-// caller's acknowledgement; the host gets the option back as it had it at close. What the
-// gathered output holds has left the transmit queue, as bytes handed to a UART have; only what
-// the socket refused counts there again, so a caller who stops reading fills the queue to 255.
-//
-// Input is read a bounded chunk at a time, and only the keys in it fill the receive queue: what
-// does not fit waits here for room, and a flood of telnet commands costs one read per pass. While
-// the reads find no key the chunk doubles, up to kMostReceiveChunk: the door then reads faster
-// than a client floods at 6 MB/s, so a key behind the flood never waits for a backlog, and a
-// flood without end costs a bounded share of the processor; the first key brings the chunk back
-// to kReceiveChunk. A socket found empty is not read again for a millisecond unless the door
-// waits (Pump): what comes meanwhile is read there, or wakes the wait's sleep at once, so the
-// looks of one poll for a key cost one read, not four.
+// The calls of a telnet line's socket on Linux: recv and send that never block, poll for a
+// hang-up and for room at close, the socket's options through getsockopt and setsockopt.
 #include "platform/linux/telnet.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -27,358 +10,125 @@
 #include <sys/stat.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/linux/signals.h"
-#include "platform/transmit_queue.h"
 
 namespace kx::platform {
-namespace {
 
-// How long a close waits for the socket to take the gathered output; what is left then is lost.
-constexpr int kCloseDrainMs = 1000;
-// Reads a purge makes at most to empty the socket; a caller who floods it keeps the rest.
-constexpr int kMostPurgeReads = 16;
-// A socket found empty is taken as empty for this long, unless the door waits meanwhile.
-constexpr std::int64_t kEmptyForNanoseconds = 1000000;
+bool LinuxTelnetSocket::IsSocket(int handle) {
+  struct stat entry;
+  if (::fstat(handle, &entry) != 0 || !S_ISSOCK(entry.st_mode)) return false;
+  int type = 0;
+  socklen_t size = sizeof type;
+  return ::getsockopt(handle, SOL_SOCKET, SO_TYPE, &type, &size) == 0;
+}
 
-std::int64_t MonotonicNanoseconds() {
+bool LinuxTelnetSocket::Take(int handle, char* failure, std::size_t size) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  int error = 0;
+  if (::getsockopt(handle, SOL_SOCKET, SO_TYPE, &type, &length) != 0)
+    error = errno;
+  else if (type != SOCK_STREAM)
+    error = EPROTOTYPE;
+  if (error != 0) {
+    std::snprintf(failure, size, "descriptor %d: %s", handle, std::strerror(error));
+    return false;
+  }
+  socket_ = handle;
+  return true;
+}
+
+SocketIo LinuxTelnetSocket::Read(unsigned char* into, std::size_t most, std::size_t& got) {
+  for (;;) {
+    ssize_t n = ::recv(socket_, into, most, MSG_DONTWAIT);
+    if (n > 0) {
+      got = static_cast<std::size_t>(n);
+      return SocketIo::kMoved;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return SocketIo::kNothing;
+    return SocketIo::kGone;  // 0: the caller's side closed; or a reset, a time-out, a dead socket
+  }
+}
+
+SocketIo LinuxTelnetSocket::Send(const unsigned char* bytes, std::size_t count, std::size_t& put) {
+  for (;;) {
+    ssize_t n = ::send(socket_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      put = static_cast<std::size_t>(n);
+      return SocketIo::kMoved;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return SocketIo::kNothing;
+    return SocketIo::kGone;  // EPIPE, a reset: the connection is gone
+  }
+}
+
+bool LinuxTelnetSocket::HungUp() {
+  pollfd connection{socket_, 0, 0};
+  return ::poll(&connection, 1, 0) > 0 &&
+         (connection.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool LinuxTelnetSocket::WaitForRoom(int milliseconds) {
+  pollfd room{socket_, POLLOUT, 0};
+  int ready = PollUnlessSignalled(&room, 1, milliseconds);
+  return ready > 0 || (ready < 0 && errno == EINTR);  // a signal: the caller looks at the run
+}
+
+bool LinuxTelnetSocket::RunEnding() {
+  return HangupSignalled() || EndSignalled();
+}
+
+std::int64_t LinuxTelnetSocket::Nanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-}  // namespace
-
-int LinuxTelnetLine::Failed(int descriptor, int error) {
-  std::snprintf(failure_, sizeof failure_, "descriptor %d: %s", descriptor, std::strerror(error));
-  return kSerialNoSuchPort;
+WaitWatch LinuxTelnetSocket::Watch(bool input, bool output) {
+  WaitWatch watch;
+  watch.descriptor = socket_;
+  watch.input = input;
+  watch.output = output;
+  return watch;
 }
 
-int LinuxTelnetLine::Open(int port, int, int) {
-  std::snprintf(failure_, sizeof failure_,
-                "port %d: a telnet line comes only from the BBS, never opened here", port);
-  return kSerialNoSuchPort;
-}
-
-int LinuxTelnetLine::Adopt(int port, int descriptor, int rxSize, int txSize) {
-  if (socket_ >= 0) {
-    if (port == port_) return kSerialAlreadyOpen;
-    std::snprintf(failure_, sizeof failure_, "port %d: a telnet line is served already", port);
-    return kSerialNoSuchPort;
-  }
-  if (port < 1) {
-    std::snprintf(failure_, sizeof failure_, "no port %d", port);
-    return kSerialNoSuchPort;
-  }
-  int type = 0;
-  socklen_t size = sizeof type;
-  if (::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) != 0)
-    return Failed(descriptor, errno);
-  if (type != SOCK_STREAM) return Failed(descriptor, EPROTOTYPE);
-  socket_ = descriptor;
-  port_ = port;
-  rx_.clear();
-  tx_.clear();
-  rxCapacity_ = static_cast<std::size_t>(std::max(rxSize, 1));
-  txCapacity_ = static_cast<std::size_t>(std::max(txSize - 1, 1));
-  errors_ = 0;
-  dropped_ = false;
-  receivedStart_ = receivedEnd_ = 0;
-  chunk_ = kReceiveChunk;
-  foundEmptyAt_ = kNeverFoundEmpty;
-  gathered_.clear();
-  gathered_.reserve(kGatherSize);
-  refused_ = false;
-  reader_ = TelnetReader{};
-  // A segment as the connection sends it; a socket without one (not TCP) sends what it is given.
+std::size_t LinuxTelnetSocket::Segment() {
   int segment = 0;
-  size = sizeof segment;
-  segment_ = kGatherSize;
-  if (::getsockopt(descriptor, IPPROTO_TCP, TCP_MAXSEG, &segment, &size) == 0 && segment > 0)
-    segment_ = std::min(static_cast<std::size_t>(segment), kGatherSize);
-  TurnNoDelayOn();
-  return kSerialOk;
+  socklen_t size = sizeof segment;
+  if (::getsockopt(socket_, IPPROTO_TCP, TCP_MAXSEG, &segment, &size) != 0 || segment <= 0)
+    return 0;
+  return static_cast<std::size_t>(segment);
 }
 
-bool LinuxTelnetLine::CanAdopt(int descriptor) {
-  struct stat entry;
-  if (descriptor < 0 || ::fstat(descriptor, &entry) != 0 || !S_ISSOCK(entry.st_mode)) return false;
-  int type = 0;
-  socklen_t size = sizeof type;
-  return ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0;
-}
-
-void LinuxTelnetLine::TurnNoDelayOn() {
-  noDelayFound_ = -1;
+int LinuxTelnetSocket::NoDelay() {
   int found = 0;
   socklen_t size = sizeof found;
-  if (::getsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &found, &size) != 0 || found != 0) return;
-  const int on = 1;
-  if (::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0) noDelayFound_ = found;
+  if (::getsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &found, &size) != 0) return -1;
+  return found != 0 ? 1 : 0;
 }
 
-void LinuxTelnetLine::RestoreNoDelay() {
-  if (noDelayFound_ < 0) return;
-  ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &noDelayFound_, sizeof noDelayFound_);
-  noDelayFound_ = -1;
+bool LinuxTelnetSocket::SetNoDelay(int on) {
+  return ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
-void LinuxTelnetLine::NoteDropped() {
-  // A lost connection reads as a break for as long as it stays lost; nothing can leave.
-  dropped_ = true;
-  errors_ |= kErrBreak;
-  tx_.clear();
-  gathered_.clear();
-  refused_ = false;
+// The line never changes the descriptor's flags (its reads and sends say MSG_DONTWAIT), so the
+// mode given back is the one found, and nothing is written unless something else changed it.
+bool LinuxTelnetSocket::Blocking() {
+  int flags = ::fcntl(socket_, F_GETFL);
+  return flags < 0 || (flags & O_NONBLOCK) == 0;
 }
 
-void LinuxTelnetLine::TakeReceived() {
-  while (receivedStart_ < receivedEnd_ && rx_.size() < rxCapacity_) {
-    unsigned char key = 0;
-    if (ReadTelnetByte(reader_, received_[receivedStart_++], key)) rx_.push_back(key);
-  }
-}
-
-void LinuxTelnetLine::Receive() {
-  TakeReceived();
-  if (dropped_ || receivedStart_ < receivedEnd_ || rx_.size() >= rxCapacity_) return;
-  for (;;) {
-    ssize_t got = ::recv(socket_, received_, chunk_, MSG_DONTWAIT);
-    if (got > 0) {
-      const std::size_t keysBefore = rx_.size();
-      receivedStart_ = 0;
-      receivedEnd_ = static_cast<std::size_t>(got);
-      TakeReceived();
-      chunk_ = rx_.size() > keysBefore ? kReceiveChunk : std::min(2 * chunk_, kMostReceiveChunk);
-      return;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      foundEmptyAt_ = MonotonicNanoseconds();
-      return;
-    }
-    NoteDropped();  // 0: the caller's side closed; or a reset, a time-out, a dead descriptor
-    return;
-  }
-}
-
-void LinuxTelnetLine::WatchForHangUp() {
-  pollfd connection{socket_, 0, 0};
-  if (::poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR | POLLNVAL)))
-    NoteDropped();
-}
-
-void LinuxTelnetLine::LookAtTheLine() {
-  if (dropped_) {
-    errors_ |= kErrBreak;
-    return;
-  }
-  TakeReceived();
-  // A read that finds nothing, or the end, already tells whether the connection is there; only
-  // a full receive queue, which leaves the socket unread, needs a look of its own.
-  if (rx_.size() >= rxCapacity_) {
-    WatchForHangUp();
-  } else if (MonotonicNanoseconds() - foundEmptyAt_ >= kEmptyForNanoseconds) {
-    Receive();
-  }
-}
-
-void LinuxTelnetLine::Gather() {
-  while (!tx_.empty() && !dropped_) {
-    if (gathered_.size() + 2 > kGatherSize) {
-      if (refused_) return;  // the socket is full: the rest waits in the queue
-      SendGathered(false);
-      if (gathered_.size() + 2 > kGatherSize) return;
-    }
-    unsigned char byte = tx_.front();
-    tx_.pop_front();
-    gathered_.push_back(byte);
-    if (byte == kTelnetIac) gathered_.push_back(kTelnetIac);
-  }
-}
-
-void LinuxTelnetLine::SendGathered(bool all) {
-  if (dropped_ || gathered_.empty()) return;
-  const std::size_t want = all ? gathered_.size() : gathered_.size() / segment_ * segment_;
-  std::size_t done = 0;
-  while (done < want) {
-    ssize_t put =
-        ::send(socket_, gathered_.data() + done, want - done, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (put > 0) {
-      done += static_cast<std::size_t>(put);
-      continue;
-    }
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // the socket is full
-    NoteDropped();  // EPIPE, a reset: the connection is gone
-    return;
-  }
-  gathered_.erase(gathered_.begin(), gathered_.begin() + static_cast<std::ptrdiff_t>(done));
-  refused_ = done < want;
-}
-
-int LinuxTelnetLine::Waiting() const {
-  return TransmitWaiting(static_cast<int>(tx_.size()),
-                         refused_ ? static_cast<int>(gathered_.size()) : 0,
-                         static_cast<int>(txCapacity_));
-}
-
-int LinuxTelnetLine::SetLine(int port, const SerialLineParams&) {
-  // A socket has no speed, parity or flow control to set.
-  if (!Serves(port)) return kSerialNotOpen;
-  LookAtTheLine();
-  return kSerialOk;
-}
-
-int LinuxTelnetLine::PurgeIn(int port) {
-  if (!Serves(port)) return kSerialNotOpen;
-  // What the socket holds is read through the framing and thrown away, so that a negotiation
-  // the purge cuts in two is still taken as one, never as keys.
-  for (int read = 0; read < kMostPurgeReads && !dropped_; ++read) {
-    foundEmptyAt_ = kNeverFoundEmpty;
-    rx_.clear();
-    receivedStart_ = receivedEnd_ = 0;
-    Receive();
-    if (receivedEnd_ == 0) break;  // the socket had nothing more
-  }
-  rx_.clear();
-  receivedStart_ = receivedEnd_ = 0;
-  return kSerialOk;
-}
-
-int LinuxTelnetLine::PurgeOut(int port) {
-  if (!Serves(port)) return kSerialNotOpen;
-  // What was gathered is framed already and stays: cut, it could leave half an IAC pair.
-  tx_.clear();
-  return kSerialOk;
-}
-
-int LinuxTelnetLine::OutQueued(int port, int& count) {
-  count = 0;
-  if (!Serves(port)) return kSerialNotOpen;
-  Gather();
-  count = Waiting();
-  return kSerialOk;
-}
-
-int LinuxTelnetLine::Send(int port, int length, const char* text, int& sent) {
-  sent = 0;
-  if (!Serves(port)) return kSerialNotOpen;
-  Gather();
-  int room =
-      TransmitRoom(static_cast<int>(tx_.size()), refused_ ? static_cast<int>(gathered_.size()) : 0,
-                   static_cast<int>(txCapacity_));
-  int take = std::max(0, std::min(length, room));
-  // Into a lost connection the bytes go nowhere, as they would on a line whose modem hung up.
-  if (!dropped_) tx_.insert(tx_.end(), text, text + take);
-  Gather();
-  sent = take;
-  return take < length ? kSerialQueueFull : kSerialOk;
-}
-
-int LinuxTelnetLine::ReadChar(int port, unsigned char& ch, int& waiting, std::uint16_t& errors) {
-  ch = 0;
-  waiting = 0;
-  errors = 0;
-  if (!Serves(port)) return kSerialNotOpen;
-  if (rx_.empty()) LookAtTheLine();
-  errors = errors_;
-  errors_ = 0;
-  if (rx_.empty()) return kSerialNoChar;
-  ch = rx_.front();
-  rx_.pop_front();
-  TakeReceived();
-  waiting = static_cast<int>(rx_.size());
-  return kSerialOk;
-}
-
-int LinuxTelnetLine::InQueued(int port, int& count, std::uint16_t& errors) {
-  count = 0;
-  errors = 0;
-  if (!Serves(port)) return kSerialNotOpen;
-  if (rx_.empty()) LookAtTheLine();
-  count = static_cast<int>(rx_.size());
-  errors = errors_;
-  return kSerialOk;
-}
-
-int LinuxTelnetLine::UartStatus(int port) {
-  if (!Serves(port)) return 0;
-  LookAtTheLine();
-  Gather();
-  int line = Waiting() > 0 ? 0 : kLineHoldingEmpty | kLineTransmitterEmpty;
-  int modem = ModemStatusWithoutModemLines(!dropped_);
-  return line * 256 + modem;
-}
-
-int LinuxTelnetLine::SetOption(int port, int, int) {
-  // The lines kept up at close are the connection itself, which the host keeps in any case.
-  if (!Serves(port)) return kSerialNotOpen;
-  return kSerialOk;
-}
-
-void LinuxTelnetLine::DrainAtClose() {
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    SendGathered(true);
-    if (dropped_ || gathered_.empty()) return;
-    // Once the host has hung up or asked the door to end, nothing is waited for.
-    if (HangupSignalled() || EndSignalled()) return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long spentMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (spentMs >= kCloseDrainMs) return;
-    pollfd room{socket_, POLLOUT, 0};
-    int ready = PollUnlessSignalled(&room, 1, static_cast<int>(kCloseDrainMs - spentMs));
-    if (ready == 0 || (ready < 0 && errno != EINTR)) return;
-  }
-}
-
-int LinuxTelnetLine::Close(int port) {
-  if (!Serves(port)) return kSerialNotOpen;
-  // What still waits in the queue is dropped, as the serial library did; what was gathered has
-  // left the queue and goes, if the socket takes it in time. The socket stays open, with its
-  // Nagle setting as the host had it.
-  DrainAtClose();
-  RestoreNoDelay();
-  socket_ = -1;
-  port_ = 0;
-  rx_.clear();
-  tx_.clear();
-  gathered_.clear();
-  refused_ = false;
-  receivedStart_ = receivedEnd_ = 0;
-  return kSerialOk;
-}
-
-void LinuxTelnetLine::Pump() {
-  if (socket_ < 0) return;
-  foundEmptyAt_ = kNeverFoundEmpty;
-  LookAtTheLine();
-  Gather();
-  SendGathered(true);
-  // What the queue held behind a full gather goes too, unless the socket is full already.
-  if (!tx_.empty() && !refused_) {
-    Gather();
-    SendGathered(true);
-  }
-}
-
-// A sleep wakes for the caller's bytes while the receive queue has room, and for room in the
-// socket once it refused output. There is no line speed to reckon with, and a full queue or a
-// dropped connection is not watched, so neither can wake a sleep again and again.
-WaitWatch LinuxTelnetLine::LineWatch(int port, int) {
-  WaitWatch watch;
-  if (!Serves(port) || dropped_ || rx_.size() >= rxCapacity_) return watch;
-  watch.descriptor = socket_;
-  watch.input = receivedStart_ == receivedEnd_;
-  watch.output = refused_;
-  return watch;
+void LinuxTelnetSocket::SetBlocking(bool blocking) {
+  int flags = ::fcntl(socket_, F_GETFL);
+  if (flags < 0) return;
+  int wanted = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+  if (wanted != flags) ::fcntl(socket_, F_SETFL, wanted);
 }
 
 }  // namespace kx::platform

@@ -42,6 +42,25 @@ DWORD WaitMilliseconds(std::int64_t nanoseconds) {
   return static_cast<DWORD>((nanoseconds + 999999) / 1000000);
 }
 
+// The host's words that end a run (the console closed, an end asked for), as bits, and those that
+// have already ended a sleep. Each ends exactly one sleep: the first one after it came, even if
+// that sleep starts after it, so a request that lands between a caller's look and his sleep is
+// never slept through; the sleeps of the run's ending after it sleep their ticks.
+constexpr int kClosedWord = 1;
+constexpr int kEndWord = 2;
+int sleepEndedFor = 0;
+
+int EndingWords() {
+  return (ConsoleClosed() ? kClosedWord : 0) | (EndAsked() ? kEndWord : 0);
+}
+
+// True when a word has come that no sleep has ended for yet; it is taken.
+bool TakeEndingWordNewToSleeps() {
+  const int news = EndingWords() & ~sleepEndedFor;
+  sleepEndedFor |= news;
+  return news != 0;
+}
+
 tm LocalNow() {
   std::time_t now = std::time(nullptr);
   tm local{};
@@ -85,6 +104,7 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
   WaitWatch line =
       watch.port > 0 ? sys.serial->LineWatch(watch.port, watch.mostWaiting) : WaitWatch{};
   WaitWatch keys = watch.console ? sys.console->KeyWatch() : WaitWatch{};
+  if (TakeEndingWordNewToSleeps()) return Wake::kSignal;
   if (keys.ready) return Wake::kConsole;
   if (line.ready) return Wake::kLine;
 
@@ -101,9 +121,10 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
     handles[count++] = HandleOfNumber(line.descriptor);
   const DWORD keysAt = keys.descriptor != -1 && keys.input ? count : MAXDWORD;
   if (keysAt != MAXDWORD) handles[count++] = HandleOfNumber(keys.descriptor);
-  // Once the host has hung up or asked the door to end, that is no reason to wake any more, or
-  // every sleep of the run's ending would end at once.
-  const DWORD endAt = !ConsoleClosed() && !EndAsked() ? count : MAXDWORD;
+  // The run's ending event stays set once a word has come: after one has ended a sleep, it is
+  // watched no more, or every sleep of the run's ending would end at once. A second word coming
+  // during such a sleep ends the next one.
+  const DWORD endAt = EndingWords() == 0 ? count : MAXDWORD;
   if (endAt != MAXDWORD) handles[count++] = RunEndingEvent();
 
   for (;;) {
@@ -112,7 +133,10 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
                              : (Sleep(std::max<DWORD>(1, WaitMilliseconds(wait))), WAIT_TIMEOUT);
     if (result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count) {
       DWORD which = result - WAIT_OBJECT_0;
-      if (which == endAt) return Wake::kSignal;
+      if (which == endAt) {
+        TakeEndingWordNewToSleeps();
+        return Wake::kSignal;
+      }
       if (which == keysAt) return Wake::kConsole;
       return Wake::kLine;
     }

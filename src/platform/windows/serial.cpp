@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/serial_queues.h"
 #include "platform/transmit_queue.h"
 #include "platform/windows/services.h"
 
@@ -60,16 +61,11 @@ WindowsSerialLibrary* servingLibrary = nullptr;  // the library whose lines a wa
 
 }  // namespace
 
-struct WindowsSerialLibrary::Line {
+struct WindowsSerialLibrary::Line : SerialQueues {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool handedOver = false;
   bool gone = false;  // the driver no longer answers: the device went away
   COMMTIMEOUTS foundTimeouts{};
-  std::deque<unsigned char> rx;
-  std::deque<unsigned char> tx;
-  std::size_t rxCapacity = 0;
-  std::size_t txCapacity = 0;
-  std::uint16_t errors = 0;
   int baud = 38400;
   int driverHeld = 0;
   int linesAtClose = 0;
@@ -145,8 +141,7 @@ int WindowsSerialLibrary::StartLine(int port, HANDLE handle, bool handedOver, in
     return kSerialNoSuchPort;
   }
   line->baud = static_cast<int>(state.BaudRate);
-  line->rxCapacity = static_cast<std::size_t>(std::max(rxSize, 1));
-  line->txCapacity = static_cast<std::size_t>(std::max(txSize - 1, 1));
+  line->SetSizes(rxSize, txSize);
   lines_[static_cast<std::size_t>(port - 1)] = std::move(line);
   return kSerialOk;
 }
@@ -240,8 +235,7 @@ int WindowsSerialLibrary::OutQueued(int port, int& count) {
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
   PumpLine(*line);
-  count = TransmitWaiting(static_cast<int>(line->tx.size()), line->driverHeld,
-                          static_cast<int>(line->txCapacity));
+  count = line->Waiting(line->driverHeld);
   return kSerialOk;
 }
 
@@ -250,13 +244,9 @@ int WindowsSerialLibrary::Send(int port, int length, const char* text, int& sent
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
   PumpLine(*line);
-  int room = TransmitRoom(static_cast<int>(line->tx.size()), line->driverHeld,
-                          static_cast<int>(line->txCapacity));
-  int take = line->gone ? 0 : std::max(0, std::min(length, room));
-  line->tx.insert(line->tx.end(), text, text + take);
+  int status = line->Queue(length, text, line->driverHeld, !line->gone, sent);
   PumpLine(*line);
-  sent = take;
-  return take < length ? kSerialQueueFull : kSerialOk;
+  return status;
 }
 
 int WindowsSerialLibrary::ReadChar(int port, unsigned char& ch, int& waiting,
@@ -267,13 +257,7 @@ int WindowsSerialLibrary::ReadChar(int port, unsigned char& ch, int& waiting,
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
   PumpLine(*line);
-  errors = line->errors;
-  line->errors = line->gone ? kErrBreak : 0;
-  if (line->rx.empty()) return kSerialNoChar;
-  ch = line->rx.front();
-  line->rx.pop_front();
-  waiting = static_cast<int>(line->rx.size());
-  return kSerialOk;
+  return line->TakeKey(ch, waiting, errors, line->gone ? kErrBreak : 0);
 }
 
 int WindowsSerialLibrary::InQueued(int port, int& count, std::uint16_t& errors) {
@@ -282,8 +266,7 @@ int WindowsSerialLibrary::InQueued(int port, int& count, std::uint16_t& errors) 
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
   PumpLine(*line);
-  count = static_cast<int>(line->rx.size());
-  errors = line->errors;
+  line->Count(count, errors);
   return kSerialOk;
 }
 

@@ -1,16 +1,13 @@
-// The telnet line over its WinSock socket. While the door serves it the socket is tied to a
-// network event (which makes it non-blocking), so a sleeping door wakes for the caller's bytes;
-// every call, and Pump at every tick of a wait, moves bytes between the queues and the socket
-// with sends and receives that never block. A broken connection is a dropped carrier, noticed
-// where the game looks for one.
+// The calls of a telnet line's socket on Windows: recv and send on the socket the network event
+// made non-blocking, select for a hang-up and for room at close, the socket's options through
+// getsockopt and setsockopt.
 #include "platform/windows/telnet.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
-#include <algorithm>
 #include <cstdio>
 
-#include "platform/transmit_queue.h"
 #include "platform/windows/services.h"
 
 namespace kx::platform {
@@ -18,6 +15,10 @@ namespace {
 
 SOCKET SocketOf(std::uintptr_t handle) {
   return static_cast<SOCKET>(handle);
+}
+
+SOCKET SocketOfHandle(int handle) {
+  return static_cast<SOCKET>(static_cast<std::uintptr_t>(static_cast<unsigned>(handle)));
 }
 
 // WinSock is started once for the process, at the first line handed over, and never stopped: the
@@ -34,245 +35,153 @@ bool WouldBlock(int error) {
   return error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINPROGRESS;
 }
 
-}  // namespace
-
-WindowsTelnetLine::~WindowsTelnetLine() {
-  if (event_) WSACloseEvent(static_cast<WSAEVENT>(event_));
-}
-
-int WindowsTelnetLine::Failed(int descriptor, int error) {
-  std::snprintf(failure_, sizeof failure_, "socket %d: WinSock error %d", descriptor, error);
-  return kSerialNoSuchPort;
-}
-
-int WindowsTelnetLine::Open(int port, int, int) {
-  std::snprintf(failure_, sizeof failure_,
-                "port %d: a telnet line comes only from the BBS, never opened here", port);
-  return kSerialNoSuchPort;
-}
-
-int WindowsTelnetLine::Adopt(int port, int descriptor, int rxSize, int txSize) {
-  if (serving_) {
-    if (port == port_) return kSerialAlreadyOpen;
-    std::snprintf(failure_, sizeof failure_, "port %d: a telnet line is served already", port);
-    return kSerialNoSuchPort;
-  }
-  if (port < 1) {
-    std::snprintf(failure_, sizeof failure_, "no port %d", port);
-    return kSerialNoSuchPort;
-  }
-  if (!StartWinSock()) return Failed(descriptor, WSASYSNOTREADY);
-  SOCKET s = static_cast<SOCKET>(static_cast<std::uintptr_t>(static_cast<unsigned>(descriptor)));
-  int type = 0;
-  int size = sizeof type;
-  if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) != 0)
-    return Failed(descriptor, WSAGetLastError());
-  if (type != SOCK_STREAM) return Failed(descriptor, WSAEPROTOTYPE);
-  if (!event_) event_ = WSACreateEvent();
-  if (event_ == WSA_INVALID_EVENT) {
-    event_ = nullptr;
-    return Failed(descriptor, WSAGetLastError());
-  }
-  if (WSAEventSelect(s, static_cast<WSAEVENT>(event_), FD_READ | FD_WRITE | FD_CLOSE) != 0)
-    return Failed(descriptor, WSAGetLastError());
-  socket_ = static_cast<std::uintptr_t>(s);
-  serving_ = true;
-  port_ = port;
-  rx_.clear();
-  tx_.clear();
-  rxCapacity_ = static_cast<std::size_t>(std::max(rxSize, 1));
-  txCapacity_ = static_cast<std::size_t>(std::max(txSize - 1, 1));
-  errors_ = 0;
-  dropped_ = false;
-  owedIac_ = false;
-  reader_ = TelnetReader{};
-  return kSerialOk;
-}
-
-bool WindowsTelnetLine::CanAdopt(int descriptor) {
-  if (descriptor < 0 || !StartWinSock()) return false;
-  SOCKET s = static_cast<SOCKET>(static_cast<std::uintptr_t>(static_cast<unsigned>(descriptor)));
-  int type = 0;
-  int size = sizeof type;
-  return getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0;
-}
-
-void WindowsTelnetLine::PumpLine() {
-  if (!dropped_) Receive();
-  if (!dropped_) Transmit();
-  if (dropped_) {
-    // A lost connection reads as a break for as long as it stays lost; nothing can leave.
-    errors_ |= kErrBreak;
-    tx_.clear();
-    owedIac_ = false;
-  }
-}
-
-// One read at a time, of no more than the receive queue has room for (each byte from the socket
-// gives at most one key), so a caller's client that floods the line with telnet commands, which
-// give no keys, never holds a call back. True when the queue is full, with more perhaps waiting.
-bool WindowsTelnetLine::Receive() {
-  if (rx_.size() >= rxCapacity_) return true;
-  unsigned char buffer[256];
-  int want = static_cast<int>(std::min(sizeof buffer, rxCapacity_ - rx_.size()));
-  int got = recv(SocketOf(socket_), reinterpret_cast<char*>(buffer), want, 0);
-  if (got > 0) {
-    for (int i = 0; i < got; ++i) {
-      unsigned char key = 0;
-      if (ReadTelnetByte(reader_, buffer[i], key)) rx_.push_back(key);
-    }
-    return rx_.size() >= rxCapacity_;
-  }
-  if (got < 0 && WouldBlock(WSAGetLastError())) return false;
-  dropped_ = true;  // 0: the caller's side closed; or a reset, an abort, a dead socket
+bool Failed(int handle, int error, char* failure, std::size_t size) {
+  std::snprintf(failure, size, "socket %d: WinSock error %d", handle, error);
   return false;
 }
 
-void WindowsTelnetLine::Transmit() {
-  while (owedIac_ || !tx_.empty()) {
-    unsigned char bytes[256];
-    std::size_t count = std::min(sizeof bytes, tx_.size());
-    std::copy_n(tx_.begin(), count, bytes);
-    unsigned char wire[2 * sizeof bytes + 1];
-    std::size_t framed = FrameTelnetOutput(bytes, count, owedIac_, wire);
-    int put =
-        send(SocketOf(socket_), reinterpret_cast<const char*>(wire), static_cast<int>(framed), 0);
-    if (put > 0) {
-      TelnetOutputTaken taken =
-          TakeTelnetOutput(bytes, count, owedIac_, static_cast<std::size_t>(put));
-      tx_.erase(tx_.begin(), tx_.begin() + static_cast<std::ptrdiff_t>(taken.bytesGone));
-      owedIac_ = taken.iacOwed;
-      continue;
-    }
-    if (put < 0 && WouldBlock(WSAGetLastError())) return;  // the socket is full
-    dropped_ = true;
-    return;
+}  // namespace
+
+WindowsTelnetSocket::~WindowsTelnetSocket() {
+  if (event_) WSACloseEvent(static_cast<WSAEVENT>(event_));
+}
+
+bool WindowsTelnetSocket::IsSocket(int handle) {
+  if (!StartWinSock()) return false;
+  int type = 0;
+  int size = sizeof type;
+  return getsockopt(SocketOfHandle(handle), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type),
+                    &size) == 0;
+}
+
+bool WindowsTelnetSocket::Take(int handle, char* failure, std::size_t size) {
+  if (!StartWinSock()) return Failed(handle, WSASYSNOTREADY, failure, size);
+  SOCKET s = SocketOfHandle(handle);
+  int type = 0;
+  int length = sizeof type;
+  if (getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) != 0)
+    return Failed(handle, WSAGetLastError(), failure, size);
+  if (type != SOCK_STREAM) return Failed(handle, WSAEPROTOTYPE, failure, size);
+  if (!event_) event_ = WSACreateEvent();
+  if (event_ == WSA_INVALID_EVENT) {
+    event_ = nullptr;
+    return Failed(handle, WSAGetLastError(), failure, size);
   }
+  if (WSAEventSelect(s, static_cast<WSAEVENT>(event_), FD_READ | FD_WRITE | FD_CLOSE) != 0)
+    return Failed(handle, WSAGetLastError(), failure, size);
+  socket_ = static_cast<std::uintptr_t>(s);
+  return true;
 }
 
-int WindowsTelnetLine::Waiting() const {
-  return TransmitWaiting(static_cast<int>(tx_.size()), owedIac_ ? 1 : 0,
-                         static_cast<int>(txCapacity_));
+void WindowsTelnetSocket::Release() {
+  WSAEventSelect(SocketOf(socket_), nullptr, 0);  // no event tied to it: it may block again
 }
 
-int WindowsTelnetLine::SetLine(int port, const SerialLineParams&) {
-  if (!Serves(port)) return kSerialNotOpen;
-  PumpLine();
-  return kSerialOk;
+SocketIo WindowsTelnetSocket::Read(unsigned char* into, std::size_t most, std::size_t& got) {
+  int n = recv(SocketOf(socket_), reinterpret_cast<char*>(into), static_cast<int>(most), 0);
+  if (n > 0) {
+    got = static_cast<std::size_t>(n);
+    return SocketIo::kMoved;
+  }
+  if (n < 0 && WouldBlock(WSAGetLastError())) return SocketIo::kNothing;
+  return SocketIo::kGone;  // 0: the caller's side closed; or a reset, an abort, a dead socket
 }
 
-int WindowsTelnetLine::PurgeIn(int port) {
-  if (!Serves(port)) return kSerialNotOpen;
-  // Read through the framing and thrown away, so that a negotiation the purge cuts in two is
-  // still taken as one, never as keys.
-  // A few queues' worth at most: a caller who keeps typing cannot hold the purge.
-  for (int round = 0; round < 16 && !dropped_ && Receive(); ++round) rx_.clear();
-  rx_.clear();
-  PumpLine();
-  return kSerialOk;
+SocketIo WindowsTelnetSocket::Send(const unsigned char* bytes, std::size_t count,
+                                   std::size_t& put) {
+  int n = send(SocketOf(socket_), reinterpret_cast<const char*>(bytes), static_cast<int>(count), 0);
+  if (n > 0) {
+    put = static_cast<std::size_t>(n);
+    return SocketIo::kMoved;
+  }
+  if (n < 0 && WouldBlock(WSAGetLastError())) return SocketIo::kNothing;
+  return SocketIo::kGone;
 }
 
-int WindowsTelnetLine::PurgeOut(int port) {
-  if (!Serves(port)) return kSerialNotOpen;
-  tx_.clear();  // an IAC still owed stays owed
-  return kSerialOk;
-}
-
-int WindowsTelnetLine::OutQueued(int port, int& count) {
-  count = 0;
-  if (!Serves(port)) return kSerialNotOpen;
-  PumpLine();
-  count = Waiting();
-  return kSerialOk;
-}
-
-int WindowsTelnetLine::Send(int port, int length, const char* text, int& sent) {
-  sent = 0;
-  if (!Serves(port)) return kSerialNotOpen;
-  PumpLine();
-  int room =
-      TransmitRoom(static_cast<int>(tx_.size()), owedIac_ ? 1 : 0, static_cast<int>(txCapacity_));
-  int take = std::max(0, std::min(length, room));
-  tx_.insert(tx_.end(), text, text + take);
-  PumpLine();
-  sent = take;
-  return take < length ? kSerialQueueFull : kSerialOk;
-}
-
-int WindowsTelnetLine::ReadChar(int port, unsigned char& ch, int& waiting, std::uint16_t& errors) {
-  ch = 0;
-  waiting = 0;
-  errors = 0;
-  if (!Serves(port)) return kSerialNotOpen;
-  PumpLine();
-  errors = errors_;
-  errors_ = 0;
-  if (rx_.empty()) return kSerialNoChar;
-  ch = rx_.front();
-  rx_.pop_front();
-  waiting = static_cast<int>(rx_.size());
-  return kSerialOk;
-}
-
-int WindowsTelnetLine::InQueued(int port, int& count, std::uint16_t& errors) {
-  count = 0;
-  errors = 0;
-  if (!Serves(port)) return kSerialNotOpen;
-  PumpLine();
-  count = static_cast<int>(rx_.size());
-  errors = errors_;
-  return kSerialOk;
-}
-
-int WindowsTelnetLine::UartStatus(int port) {
-  if (!Serves(port)) return 0;
-  PumpLine();
-  int line = Waiting() > 0 ? 0 : kLineHoldingEmpty | kLineTransmitterEmpty;
-  return line * 256 + ModemStatusWithoutModemLines(!dropped_);
-}
-
-int WindowsTelnetLine::SetOption(int port, int, int) {
-  if (!Serves(port)) return kSerialNotOpen;
-  PumpLine();
-  return kSerialOk;
-}
-
-int WindowsTelnetLine::Close(int port) {
-  if (!Serves(port)) return kSerialNotOpen;
+// A socket whose connection ended reads as readable with nothing to read, or shows an error.
+bool WindowsTelnetSocket::HungUp() {
   SOCKET s = SocketOf(socket_);
-  if (owedIac_ && !dropped_) send(s, reinterpret_cast<const char*>(&kTelnetIac), 1, 0);
-  // Given back as the host handed it over: no event tied to it, blocking again, open.
-  WSAEventSelect(s, nullptr, 0);
-  u_long blocking = 0;
-  ioctlsocket(s, FIONBIO, &blocking);
-  serving_ = false;
-  port_ = 0;
-  rx_.clear();
-  tx_.clear();
-  owedIac_ = false;
-  return kSerialOk;
+  fd_set in;
+  fd_set broken;
+  FD_ZERO(&in);
+  FD_ZERO(&broken);
+  FD_SET(s, &in);
+  FD_SET(s, &broken);
+  timeval now{0, 0};
+  if (select(0, &in, nullptr, &broken, &now) == SOCKET_ERROR) return true;
+  if (FD_ISSET(s, &broken)) return true;
+  if (!FD_ISSET(s, &in)) return false;
+  char byte = 0;
+  int n = recv(s, &byte, 1, MSG_PEEK);
+  return n == 0 || (n < 0 && !WouldBlock(WSAGetLastError()));
 }
 
-void WindowsTelnetLine::Pump() {
-  if (serving_) PumpLine();
+bool WindowsTelnetSocket::WaitForRoom(int milliseconds) {
+  SOCKET s = SocketOf(socket_);
+  fd_set out;
+  FD_ZERO(&out);
+  FD_SET(s, &out);
+  timeval wait{milliseconds / 1000, (milliseconds % 1000) * 1000};
+  return select(0, nullptr, &out, nullptr, &wait) > 0;
+}
+
+bool WindowsTelnetSocket::RunEnding() {
+  return ConsoleClosed() || EndAsked();
+}
+
+std::int64_t WindowsTelnetSocket::Nanoseconds() {
+  static const std::int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<std::int64_t>(f.QuadPart);
+  }();
+  LARGE_INTEGER count;
+  QueryPerformanceCounter(&count);
+  return count.QuadPart / frequency * 1000000000 +
+         count.QuadPart % frequency * 1000000000 / frequency;
 }
 
 // The event is cleared before the look for bytes already there: what arrives after the look sets
-// it again, so a sleep wakes for it and never for news already taken. A full queue or a dropped
-// connection is not watched, so neither can wake a sleep again and again.
-WaitWatch WindowsTelnetLine::LineWatch(int port, int) {
+// it again, so a sleep wakes for it and never for news already taken.
+WaitWatch WindowsTelnetSocket::Watch(bool input, bool output) {
   WaitWatch watch;
-  if (!Serves(port) || dropped_ || rx_.size() >= rxCapacity_) return watch;
   WSAResetEvent(static_cast<WSAEVENT>(event_));
   u_long readable = 0;
-  if (ioctlsocket(SocketOf(socket_), FIONREAD, &readable) == 0 && readable > 0) {
+  if (input && ioctlsocket(SocketOf(socket_), FIONREAD, &readable) == 0 && readable > 0) {
     watch.ready = true;
     return watch;
   }
   watch.descriptor = NumberOfHandle(static_cast<HANDLE>(event_));
-  watch.input = true;
-  watch.output = owedIac_ || !tx_.empty();
+  watch.input = input;
+  watch.output = output;
   return watch;
+}
+
+// WinSock does not tell the connection's segment before Windows 10, nor under wine: a full
+// gather leaves whole, which the system cuts into segments itself.
+std::size_t WindowsTelnetSocket::Segment() {
+  return 0;
+}
+
+int WindowsTelnetSocket::NoDelay() {
+  // WinSock may write a one-byte BOOL or a four-byte one: the value starts at zero either way.
+  int found = 0;
+  int size = sizeof found;
+  if (getsockopt(SocketOf(socket_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&found),
+                 &size) != 0)
+    return -1;
+  return found != 0 ? 1 : 0;
+}
+
+bool WindowsTelnetSocket::SetNoDelay(int on) {
+  BOOL value = on != 0;
+  return setsockopt(SocketOf(socket_), IPPROTO_TCP, TCP_NODELAY,
+                    reinterpret_cast<const char*>(&value), sizeof value) == 0;
+}
+
+void WindowsTelnetSocket::SetBlocking(bool blocking) {
+  u_long nonBlocking = blocking ? 0 : 1;
+  ioctlsocket(SocketOf(socket_), FIONBIO, &nonBlocking);
 }
 
 }  // namespace kx::platform

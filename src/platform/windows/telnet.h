@@ -1,70 +1,54 @@
-// A caller's telnet connection that a Windows BBS host opened, negotiated and handed over as a
-// socket handle (DOOR32 comm type 2), served with the operations and status numbers of the
-// serial library, as its Linux twin serves a descriptor.
+// The telnet line on Windows: the portable line over the handle of a WinSock socket that the BBS
+// host opened, negotiated and handed over (DOOR32 comm type 2).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
 
-#include "platform/serial_library.h"
-#include "platform/telnet_framing.h"
+#include "platform/telnet_line.h"
+#include "platform/telnet_socket.h"
 
 namespace kx::platform {
 
-// One telnet line at a time, on the port number it was adopted as: the queues of a serial line
-// (128 bytes in, 255 out) and no line speed. The connection is the carrier: when the caller's
-// side closes or resets it, or a send finds it broken, the error word reads as a break and
-// carrier detect is clear. WinSock is started once, at the first adoption; the socket is never
-// closed and is given back blocking, as hosts hand it over.
-class WindowsTelnetLine : public SerialLibrary {
+// The socket's calls over WinSock. While the line serves it the socket is tied to a network
+// event (WSAEventSelect, which makes it non-blocking), set by the caller's bytes, a close, or
+// room in the socket once a send found none: what a sleeping door waits on. WinSock is started
+// once, at the first adoption; the socket is never closed.
+class WindowsTelnetSocket : public TelnetSocket {
  public:
-  int Open(int port, int rxSize, int txSize) override;
-  // Takes `descriptor`, the handle of a connected stream socket.
-  int Adopt(int port, int descriptor, int rxSize, int txSize) override;
-  // True when `descriptor` is the handle of an open socket.
-  bool CanAdopt(int descriptor) override;
-  int SetLine(int port, const SerialLineParams& params) override;
-  int PurgeIn(int port) override;
-  int PurgeOut(int port) override;
-  int OutQueued(int port, int& count) override;
-  int Send(int port, int length, const char* text, int& sent) override;
-  int ReadChar(int port, unsigned char& ch, int& waiting, std::uint16_t& errors) override;
-  int InQueued(int port, int& count, std::uint16_t& errors) override;
-  int UartStatus(int port) override;
-  int SetOption(int port, int option, int value) override;
-  int Close(int port) override;
-  void Pump() override;
-  WindowsTelnetLine() = default;
-  ~WindowsTelnetLine() override;
-  WindowsTelnetLine(const WindowsTelnetLine&) = delete;
-  WindowsTelnetLine& operator=(const WindowsTelnetLine&) = delete;
-  // The socket's network event (WSAEventSelect): set by the caller's bytes, a close, or room in
-  // the socket once a send found none.
-  WaitWatch LineWatch(int port, int mostWaiting) override;
-  const char* LastFailure() override { return failure_; }
+  WindowsTelnetSocket() = default;
+  ~WindowsTelnetSocket() override;
+  WindowsTelnetSocket(const WindowsTelnetSocket&) = delete;
+  WindowsTelnetSocket& operator=(const WindowsTelnetSocket&) = delete;
+
+  bool IsSocket(int handle) override;
+  bool Take(int handle, char* failure, std::size_t size) override;
+  void Release() override;
+  SocketIo Read(unsigned char* into, std::size_t most, std::size_t& got) override;
+  SocketIo Send(const unsigned char* bytes, std::size_t count, std::size_t& put) override;
+  bool HungUp() override;
+  bool WaitForRoom(int milliseconds) override;
+  bool RunEnding() override;
+  std::int64_t Nanoseconds() override;
+  WaitWatch Watch(bool input, bool output) override;
+  std::size_t Segment() override;
+  int NoDelay() override;
+  bool SetNoDelay(int on) override;
+  // WinSock cannot read a socket's blocking mode: a socket handed over is taken as blocking, as
+  // hosts hand it over.
+  bool Blocking() override { return true; }
+  void SetBlocking(bool blocking) override;
 
  private:
-  bool Serves(int port) const { return serving_ && port == port_; }
-  void PumpLine();
-  bool Receive();
-  void Transmit();
-  int Waiting() const;
-  int Failed(int descriptor, int error);
-
   std::uintptr_t socket_ = 0;
-  bool serving_ = false;
   void* event_ = nullptr;  // the socket's network event, made at the first adoption
-  int port_ = 0;
-  std::deque<unsigned char> rx_;
-  std::deque<unsigned char> tx_;
-  std::size_t rxCapacity_ = 0;
-  std::size_t txCapacity_ = 0;
-  std::uint16_t errors_ = 0;
-  bool dropped_ = false;
-  bool owedIac_ = false;
-  TelnetReader reader_;
-  char failure_[96] = "";
+};
+
+class WindowsTelnetLine : public TelnetLine {
+ public:
+  WindowsTelnetLine() : TelnetLine(socket_) {}
+
+ private:
+  WindowsTelnetSocket socket_;
 };
 
 }  // namespace kx::platform

@@ -47,8 +47,17 @@ int RunThisProgramWith(const std::wstring& arguments) {
 
 TEST(WindowsClock, AnEndRequestEndsASleepAtOnceAndTheSleepsAfterItStillSleep) {
   EXPECT_EQ(RunThisProgramWith(L"--gtest_also_run_disabled_tests "
-                               L"--gtest_filter=DISABLED_WindowsClockOwnProcess.*"),
+                               L"--gtest_filter=DISABLED_WindowsClockOwnProcess.*AtOnce*"),
             0);
+}
+
+// A request that lands between the caller's look at it and his sleep ends that sleep at once,
+// however long it was to be; the next sleeps sleep their ticks.
+TEST(WindowsClock, AnEndRequestJustBeforeALongSleepEndsIt) {
+  EXPECT_EQ(
+      RunThisProgramWith(L"--gtest_also_run_disabled_tests "
+                         L"--gtest_filter=DISABLED_WindowsClockOwnProcess.*BeforeALongSleep*"),
+      0);
 }
 
 // Run only by the case above, in its own process. The host's end request (a Ctrl-Break once the
@@ -72,6 +81,21 @@ TEST(DISABLED_WindowsClockOwnProcess, AnEndRequestEndsASleepAtOnceAndTheSleepsAf
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(clock.SleepUntilTickOr(platform::SleepWatch{}), platform::Wake::kTick) << i;
   EXPECT_GE(clock.BiosTicks() - tick, 3u);
+}
+
+TEST(DISABLED_WindowsClockOwnProcess, AnEndRequestJustBeforeALongSleepEndsIt) {
+  FakePlatform fake;
+  platform::WindowsProcess process;
+  process.InstallBreakHandler();
+  process.HandBreakToHost();
+  platform::WindowsClock clock;
+  platform::Sys().clock = &clock;
+  clock.SleepOneTick();
+  const std::uint32_t tick = clock.BiosTicks();
+  platform::OnControlEvent(CTRL_BREAK_EVENT);  // after the caller's look, before his sleep
+  EXPECT_EQ(clock.SleepUntilTickOr(platform::SleepWatch{.ticks = 2184}), platform::Wake::kSignal);
+  EXPECT_EQ(clock.BiosTicks(), tick);
+  EXPECT_EQ(clock.SleepUntilTickOr(platform::SleepWatch{}), platform::Wake::kTick);
 }
 
 }  // namespace

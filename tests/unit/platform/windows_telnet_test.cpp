@@ -128,7 +128,8 @@ TEST_F(WindowsTelnet, KeysArriveWithoutTheClientsCommands) {
   EXPECT_EQ(Keys(7), "d5\xFF\rx\r!");
 }
 
-TEST_F(WindowsTelnet, OutputLeavesAtOnceWithEach0xFFDoubled) {
+// The game's bytes are gathered and leave when the door waits, each 0xFF doubled.
+TEST_F(WindowsTelnet, OutputLeavesWhenTheDoorWaitsWithEach0xFFDoubled) {
   int sent = 0;
   EXPECT_EQ(line.Send(kPort, 5,
                       "a\xFF"
@@ -136,6 +137,8 @@ TEST_F(WindowsTelnet, OutputLeavesAtOnceWithEach0xFFDoubled) {
                       sent),
             platform::kSerialOk);
   EXPECT_EQ(sent, 5);
+  EXPECT_EQ(connection.CallerReads(1, 20), "");
+  line.Pump();
   EXPECT_EQ(connection.CallerReads(8),
             "a\xFF\xFF"
             "b\xFF\xFF\xFF\xFF");
@@ -162,6 +165,7 @@ TEST_F(WindowsTelnet, ALostConnectionIsADroppedCarrierAndTheSocketIsGivenBackOpe
   EXPECT_NE(line.UartStatus(kPort) & platform::kModemCarrierDetect, 0);
   connection.CallerHangsUp();
   ASSERT_TRUE(Readable(connection.host, kWaitMs));  // the end of the connection has come
+  line.Pump();                                      // the door waits
   unsigned char ch;
   int waiting;
   std::uint16_t errors = 0;
@@ -188,6 +192,45 @@ TEST_F(WindowsTelnet, TheSocketIsGivenBackBlocking) {
   EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
 }
 
+// WinSock's socket with its sends counted.
+class CountedSends : public platform::WindowsTelnetSocket {
+ public:
+  platform::SocketIo Send(const unsigned char* bytes, std::size_t count,
+                          std::size_t& put) override {
+    ++sends;
+    return WindowsTelnetSocket::Send(bytes, count, put);
+  }
+  int sends = 0;
+};
+
+// A map sent in the screens' small pieces leaves in one send when the door waits, with Nagle off
+// for the run: a caller 100 ms away waits one round trip for it.
+TEST(WindowsTelnetLines, AMapLeavesInOneSendWithNagleOff) {
+  Connection connection;
+  ASSERT_NE(connection.host, INVALID_SOCKET);
+  CountedSends socket;
+  platform::TelnetLine line(socket);
+  ASSERT_EQ(line.Adopt(kPort, connection.HostHandle(), 128, 256), platform::kSerialOk);
+  BOOL noDelay = FALSE;
+  int size = sizeof noDelay;
+  getsockopt(connection.host, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&noDelay), &size);
+  EXPECT_TRUE(noDelay);
+  std::string map;
+  for (int row = 0; row < 24; ++row) map += std::string(160, static_cast<char>('A' + row));
+  for (std::size_t at = 0; at < map.size(); at += 80) {
+    int sent = 0;
+    ASSERT_EQ(line.Send(kPort, 80, map.data() + at, sent), platform::kSerialOk);
+  }
+  EXPECT_EQ(socket.sends, 0);
+  line.Pump();
+  EXPECT_EQ(socket.sends, 1);
+  EXPECT_EQ(connection.CallerReads(map.size()), map);
+  EXPECT_EQ(line.Close(kPort), platform::kSerialOk);
+  noDelay = TRUE;
+  getsockopt(connection.host, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&noDelay), &size);
+  EXPECT_FALSE(noDelay);  // given back as the host had it
+}
+
 // The whole way through the game's own layers: the drop file's socket handle opened as the
 // caller's line, a screen sent and a key read on it, and his hang-up ending the run, saved.
 TEST(WindowsTelnetRun, ACallerPlaysOverTheHandedSocketUntilHeHangsUp) {
@@ -207,6 +250,7 @@ TEST(WindowsTelnetRun, ACallerPlaysOverTheHandedSocketUntilHeHangsUp) {
   ASSERT_EQ(platform::Sys().serial, &line);
 
   OUTPT("Kultivax \xFF screen");
+  WaitTicks(1);  // the door waits: the gathered screen leaves
   std::string screen = connection.CallerReads(18);
   EXPECT_NE(screen.find("Kultivax \xFF\xFF screen"), std::string::npos) << screen;
   ASSERT_TRUE(connection.CallerSends("\xFF\xFB\x01m"));
