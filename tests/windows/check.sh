@@ -41,7 +41,7 @@ python3 -m zipfile -e "$zip" "$scratch"
 dlls=$(objdump -p "$scratch/$top/kultivax.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
 for dll in $dlls; do
   case "$dll" in
-    kernel32.dll | msvcrt.dll | ws2_32.dll | user32.dll | advapi32.dll) ;;
+    kernel32.dll | msvcrt.dll | ws2_32.dll | user32.dll | advapi32.dll | bcrypt.dll) ;;
     *) echo "kultivax.exe needs $dll, which is not part of Windows"; exit 1 ;;
   esac
 done
