@@ -84,6 +84,8 @@ HandOver Attach(const LeagueConfig& config, const FtnAddress& to, const std::str
   OutboundPlace place = OutboundPlaceOf(config.outbound, config.address.zone, to, sep);
   std::string node = FtnAddressText(to);
   char text[512];
+  // A point's folder lies in its zone's, which may not be there yet either.
+  if (to.point != 0) platform::MakeFolder(place.folder.substr(0, place.folder.rfind(sep)).c_str());
   if (!platform::MakeFolder(place.folder.c_str())) {
     std::snprintf(text, sizeof text, "Cannot make the outbound folder %s for %s",
                   place.folder.c_str(), node.c_str());

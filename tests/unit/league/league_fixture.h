@@ -86,16 +86,20 @@ class LeagueDirectory : public ::testing::Test {
     ASSERT_TRUE(platform::MakeFolder("in"));
     ASSERT_TRUE(platform::MakeFolder("out"));
   }
-  // Runs "kultivax /LEAGUE"; returns the exit status.
-  int RunLeague() {
+  // Runs the door with the switches; returns the exit status.
+  int Run(std::vector<std::string> arguments) {
     ResetRunRecords();
     fake.standardError.text.clear();
-    std::string name = "kultivax", league = "/LEAGUE";
-    char* argv[] = {name.data(), league.data()};
-    int status = ExitStatusOf([&] { RunDoor(2, argv); });
+    arguments.insert(arguments.begin(), "kultivax");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    int status = ExitStatusOf([&] { RunDoor(static_cast<int>(argv.size()), argv.data()); });
     fake.files.Unlock("KULVA.LCK");
     return status;
   }
+  int RunLeague() { return Run({"/LEAGUE"}); }
+  // A new game here, as the nightly event makes one.
+  void MakeGame() { ASSERT_EQ(Run({"/REPORT", "/UPDATE"}), 0); }
   std::string Log() { return fake.FileExists("KULVA.ERR") ? fake.ReadFile("KULVA.ERR") : ""; }
 
   FakePlatform fake;
