@@ -1,8 +1,9 @@
 // HMAC-SHA256 on Windows: the system's CNG, its SHA-256 provider opened for HMAC.
 #include "platform/mac.h"
 
-#include <bcrypt.h>
 #include <windows.h>
+// bcrypt.h needs the types of windows.h before it.
+#include <bcrypt.h>
 
 #include <cstring>
 

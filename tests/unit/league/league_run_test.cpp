@@ -44,8 +44,10 @@ TEST_F(LeagueRun, AMemberAttachesItsStandingsOnceAndImportsTheTable) {
   std::string name = sent[0];
   EXPECT_EQ(name, PacketFileName({21, 1, 101, 0}, {21, 1, 100, 0}, 1));
   std::string flo = fake.ReadFile("out/00010064.flo");
+  // A line of the system's text files, as the mailers of each system write them.
+  const char* end = platform::PathSeparator() == '\\' ? "\r\n" : "\n";
   EXPECT_EQ(flo,
-            "^" + platform::FullPath((std::string(kLeagueOutFolder) + "/" + name).c_str()) + "\n");
+            "^" + platform::FullPath((std::string(kLeagueOutFolder) + "/" + name).c_str()) + end);
   EXPECT_FALSE(fake.FileExists("out/00010064.bsy"));
 
   // The packet is what the coordinator will read: this BBS's game and winners, newest first.
