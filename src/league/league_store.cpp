@@ -1,16 +1,149 @@
 // The league table stored beside the game by the last "/LEAGUE", and whether this game directory
 // belongs to a league at all.
-#include "league/league_table.h"
+#include "league/league_store.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "league/league_bytes.h"
+#include "league/league_file.h"
+#include "platform/platform.h"
 
 namespace kx {
+namespace {
 
-bool LeagueConfigured() {
+constexpr std::uint8_t kStoreMagic[4] = {'K', 'X', 'L', 'S'};
+constexpr std::uint8_t kStoreVersion = 1;
+// Far more than a league's packets can bring, so a damaged count is found out.
+constexpr int kStoreRecordsMost = 60000;
+constexpr std::size_t kStoreSizeMost = 64u << 20;
+
+void WriteTable(LeagueWriter& out, const LeagueTable& table) {
+  out.Text(table.leagueName, sizeof table.leagueName);
+  out.U16(static_cast<std::uint16_t>(table.bbses.size()));
+  for (const LeagueBbs& bbs : table.bbses) WriteLeagueBbs(out, bbs);
+}
+
+bool ReadTable(LeagueReader& in, LeagueTable& table) {
+  std::uint16_t count = 0;
+  if (!in.Text(table.leagueName, sizeof table.leagueName, "league name") ||
+      !in.Count16(kStoreRecordsMost, count, "BBS count"))
+    return false;
+  table.bbses.resize(count);
+  for (LeagueBbs& bbs : table.bbses)
+    if (!ReadLeagueBbs(in, bbs)) return false;
+  return true;
+}
+
+// The whole file read into `bytes`; false when it cannot be.
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
+  platform::FileSystem& files = *platform::Sys().files;
+  int handle = files.Open(path, platform::OpenMode::kRead);
+  if (handle < 0) return false;
+  long size = files.Size(handle);
+  bool read = size >= 0 && static_cast<std::size_t>(size) <= kStoreSizeMost;
+  if (read) {
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (read && got < bytes.size()) {
+      long piece = files.Read(handle, bytes.data() + got, bytes.size() - got);
+      read = piece > 0;
+      if (read) got += static_cast<std::size_t>(piece);
+    }
+  }
+  files.Close(handle);
+  return read;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeLeagueTable(const LeagueTable& table) {
+  LeagueWriter out;
+  WriteTable(out, table);
+  return out.bytes;
+}
+
+std::vector<std::uint8_t> EncodeLeagueStore(const LeagueStore& store) {
+  LeagueWriter out;
+  out.Bytes(kStoreMagic, sizeof kStoreMagic);
+  out.U8(kStoreVersion);
+  out.U32(store.ownSequence);
+  out.U16(static_cast<std::uint16_t>(store.seen.size()));
+  for (const LeagueSenderSeen& sender : store.seen) {
+    out.Text(sender.address, sizeof sender.address);
+    out.U32(sender.sequence);
+  }
+  WriteTable(out, store.table);
+  return out.bytes;
+}
+
+bool DecodeLeagueStore(const std::uint8_t* bytes, std::size_t size, LeagueStore& store) {
+  store = LeagueStore{};
+  LeagueReader in(bytes, size);
+  std::uint8_t magic[4], version = 0;
+  std::uint16_t count = 0;
+  bool read = in.Take(magic, sizeof magic) && std::memcmp(magic, kStoreMagic, 4) == 0 &&
+              in.U8(version) && version == kStoreVersion && in.U32(store.ownSequence) &&
+              in.Count16(kStoreRecordsMost, count, "sender count");
+  if (read) store.seen.resize(count);
+  for (LeagueSenderSeen& sender : store.seen)
+    read = read && in.Text(sender.address, sizeof sender.address, "address") &&
+           in.U32(sender.sequence);
+  read = read && ReadTable(in, store.table) && in.Left() == 0;
+  if (!read) store = LeagueStore{};
+  return read;
+}
+
+bool ReadLeagueStore(LeagueStore& store) {
+  store = LeagueStore{};
+  if (platform::Sys().files->Missing(kLeagueStoreFile)) return true;
+  std::vector<std::uint8_t> bytes;
+  return ReadWholeFile(kLeagueStoreFile, bytes) &&
+         DecodeLeagueStore(bytes.data(), bytes.size(), store);
+}
+
+bool SaveLeagueStore(const LeagueStore& store) {
+  platform::FileSystem& files = *platform::Sys().files;
+  std::vector<std::uint8_t> bytes = EncodeLeagueStore(store);
+  int handle = files.Open(kLeagueStoreCopy, platform::OpenMode::kWrite);
+  if (handle < 0) return false;
+  bool written = files.Write(handle, bytes.data(), bytes.size()) && files.Sync(handle);
+  bool closed = files.Close(handle);
+  if (written && closed && files.Rename(kLeagueStoreCopy, kLeagueStoreFile)) {
+    files.SyncDirectory(".");
+    return true;
+  }
+  files.Remove(kLeagueStoreCopy);
   return false;
 }
 
+std::uint32_t LastSequenceFrom(const LeagueStore& store, const char* address) {
+  for (const LeagueSenderSeen& sender : store.seen)
+    if (std::strcmp(sender.address, address) == 0) return sender.sequence;
+  return 0;
+}
+
+void NoteSequenceFrom(LeagueStore& store, const char* address, std::uint32_t sequence) {
+  for (LeagueSenderSeen& sender : store.seen) {
+    if (std::strcmp(sender.address, address) != 0) continue;
+    sender.sequence = sequence;
+    return;
+  }
+  LeagueSenderSeen sender{};
+  std::snprintf(sender.address, sizeof sender.address, "%s", address);
+  sender.sequence = sequence;
+  store.seen.push_back(sender);
+}
+
+bool LeagueConfigured() {
+  return !platform::Sys().files->Missing(kLeagueFile);
+}
+
 bool ReadLeagueTable(LeagueTable& table) {
-  table = LeagueTable{};
-  return false;
+  LeagueStore store;
+  bool read = ReadLeagueStore(store) && !platform::Sys().files->Missing(kLeagueStoreFile);
+  table = read ? store.table : LeagueTable{};
+  return read;
 }
 
 }  // namespace kx

@@ -10,7 +10,6 @@ inline constexpr const char* kHelpText =
     R"(Usage: kultivax [CONFIG] [SWITCH]...  kultivax --help|-h|/?  kultivax --version
 
 A germ-war door game for BBSes. Run it in the game directory, its files' home.
-
 A caller's run (the default) serves the caller the drop file names, on a serial
 port, a line or telnet socket handed over in DOOR32.SYS, or standard input and
 output. A sysop's run (/SYSOP) plays at the console and reads no drop file.
@@ -25,6 +24,7 @@ CONFIG     the configuration file, when the first argument is no switch (else
 /UPDATE    take the daily turn now, even when it was taken today
 /REPORT    rewrite the game report bulletins and end, without a caller; with
            /INIT, /RECYCLE or /UPDATE, do those first and save the game
+/LEAGUE    exchange standings with the league of KULVA.IBB, by the mailer
 Files: KULVA.CFG configuration, 14 lines      KULVA.DAT the game
        KULVA.HLP players' help                KULVA.ERR event log
        KULVARPT/KULVAWIN .BBS .SCR bulletins  ORVANDE.BYE exit screen

@@ -10,6 +10,7 @@
 #include "game/database.h"
 #include "game/lifecycle.h"
 #include "game/maintenance.h"
+#include "league/league_run.h"
 #include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "session/config.h"
@@ -49,14 +50,15 @@ struct Switches {
   bool report = false;
   bool sysop = false;
   bool update = false;
-  bool stdio = false;  // "/STDIO": the caller is on standard input and output, whatever the port
+  bool stdio = false;   // "/STDIO": the caller is on standard input and output, whatever the port
+  bool league = false;  // "/LEAGUE": the league's step of the nightly event
   const char* dropPath = nullptr;                 // "/DROP:<path>": the drop file of this run
   LineCharset lineCharset = LineCharset::kCp437;  // "/UTF8:CALLER" or "/UTF8:ASK"
 };
 
 // The switches that stand alone; "/DROP:" is followed by its path.
 constexpr const char* kSwitchNames[] = {"/INIT", "/RECYCLE",  "/REPORT",      "/SYSOP", "/UPDATE",
-                                        "/UTF8", "/UTF8:ASK", "/UTF8:CALLER", "/STDIO"};
+                                        "/UTF8", "/UTF8:ASK", "/UTF8:CALLER", "/STDIO", "/LEAGUE"};
 constexpr char kDropSwitch[] = "/DROP:";
 constexpr std::size_t kDropSwitchLength = sizeof kDropSwitch - 1;
 
@@ -86,6 +88,7 @@ Switches ScanSwitches(int argc, char** argv) {
     if (IsSwitch(argument, "/SYSOP")) found.sysop = true;
     if (IsSwitch(argument, "/UPDATE")) found.update = true;
     if (IsSwitch(argument, "/STDIO")) found.stdio = true;
+    if (IsSwitch(argument, "/LEAGUE")) found.league = true;
     // The host's word on the caller's terminal outweighs asking it.
     if (IsSwitch(argument, "/UTF8:ASK") && found.lineCharset == LineCharset::kCp437)
       found.lineCharset = LineCharset::kAsk;
@@ -492,6 +495,7 @@ void RunDoor(int argc, char** argv) {
   if (switches.report) EndWhenNoGameToReport(switches);
   if (!CFGread(ConfigPath(argc, argv))) platform::EndProcess(0);
   if (switches.dropPath) UseDropSwitch(switches.dropPath);
+  if (switches.league) RunLeagueAndEnd();
   if (switches.report) RewriteReportsAndEnd(switches);
   if (switches.sysop) {
     SetUpSysopMode();

@@ -16,7 +16,8 @@ fi
 # Absolute, because the targets move into a scratch directory of their own while they run.
 build=$(realpath -m "${1:-build-fuzz}")
 seconds=${KX_FUZZ_SECONDS:-20}
-targets=(fuzz_config fuzz_dropfile fuzz_door32 fuzz_doorsys fuzz_dorinfo fuzz_telnet fuzz_utf8)
+targets=(fuzz_config fuzz_dropfile fuzz_door32 fuzz_doorsys fuzz_dorinfo fuzz_telnet fuzz_utf8
+  fuzz_league_packet)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -56,6 +57,16 @@ printf '5\377\377\r\000x\r\n\377\366\377\372\030\001\377\373\003z' >>"$seeds/fuz
 
 printf 'Jos\303\251 \342\225\224\342\225\220\360\237\230\200\342\202\254 \303(\311\315' \
   >"$seeds/fuzz_utf8/mixed"
+
+# A league packet: a member's standings with two players and a winner, sealed.
+printf 'KXLG\001\001\014Spore League\025\000\001\000\145\000\000\000\025\000\001\000\144\000\000\000\005\000\000\000\307\007\007\003\001\000' \
+  >"$seeds/fuzz_league_packet/standings"
+printf '\025\000\001\000\145\000\000\000\012Agar Alley\307\007\007\003\005\000\000\000\004\000\014\000\002\000\002\000' \
+  >>"$seeds/fuzz_league_packet/standings"
+printf '\004MiraA\144\000\000\000\036\000\000\000\007\000\000\000\004OlliB\062\000\000\000\012\000\000\000\003\000\000\000' \
+  >>"$seeds/fuzz_league_packet/standings"
+printf '\001\000\005Sampo\01302-Jul-1991\322\000\000\000' >>"$seeds/fuzz_league_packet/standings"
+head -c 32 /dev/zero >>"$seeds/fuzz_league_packet/standings"
 
 status=0
 for target in "${targets[@]}"; do

@@ -42,7 +42,7 @@ python3 -m zipfile -e "$zip" "$scratch/zip"
 dlls=$(objdump -p "$scratch/zip/kultivax.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
 for dll in $dlls; do
   case "$dll" in
-    kernel32.dll | msvcrt.dll | ws2_32.dll | user32.dll | advapi32.dll) ;;
+    kernel32.dll | msvcrt.dll | ws2_32.dll | user32.dll | advapi32.dll | bcrypt.dll) ;;
     *) echo "kultivax.exe needs $dll, which is not part of Windows"; exit 1 ;;
   esac
 done
