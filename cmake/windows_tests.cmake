@@ -43,5 +43,6 @@ endif()
 # The real kultivax.exe played at a console of the launcher's own, its screens read back from the
 # console's buffer; tests/windows/same_screens.py sets them beside the Linux program's.
 add_executable(kultivax_console_screens tests/windows/console_screens.cpp)
+target_include_directories(kultivax_console_screens PRIVATE tests)
 target_compile_options(kultivax_console_screens PRIVATE -municode)
 target_link_options(kultivax_console_screens PRIVATE -municode)

@@ -8,44 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "windows/screen_dump.h"
+
 namespace {
 
-constexpr SHORT kLines = 25;
-constexpr SHORT kColumns = 80;
+using kx::screen_dump::Screen;
+using kx::screen_dump::Step;
+
+constexpr SHORT kLines = kx::screen_dump::kLines;
+constexpr SHORT kColumns = kx::screen_dump::kColumns;
 constexpr DWORD kWaitMs = 60000;  // for one screen; reached only when something is broken
 constexpr DWORD kPollMs = 50;
-
-// One screen of the run: the keys that bring it, and the text it ends with.
-struct Step {
-  const char* name;
-  const wchar_t* keys;
-  const wchar_t* shownLast;
-};
-
-constexpr Step kSteps[] = {
-    {"title", L"", L"key to continue..."},
-    {"map", L" ", L"Enter option? (CDFHMQRSVW!?)"},
-    {"help", L"H", L"More? [C]ontinue [S]top"},
-};
-
-struct Screen {
-  std::vector<CHAR_INFO> cells = std::vector<CHAR_INFO>(kLines * kColumns);
-  COORD cursor{0, 0};
-
-  std::wstring Text() const {
-    std::wstring text;
-    for (const CHAR_INFO& cell : cells) text += cell.Char.UnicodeChar;
-    return text;
-  }
-  bool SameAs(const Screen& other) const {
-    if (cursor.X != other.cursor.X || cursor.Y != other.cursor.Y) return false;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-      if (cells[i].Char.UnicodeChar != other.cells[i].Char.UnicodeChar ||
-          cells[i].Attributes != other.cells[i].Attributes)
-        return false;
-    return true;
-  }
-};
 
 HANDLE OpenConsole(const wchar_t* name) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -73,25 +46,33 @@ bool ReadScreen(HANDLE output, Screen& screen) {
   SMALL_RECT region{info.srWindow.Left, info.srWindow.Top,
                     static_cast<SHORT>(info.srWindow.Left + kColumns - 1),
                     static_cast<SHORT>(info.srWindow.Top + kLines - 1)};
-  screen.cursor = COORD{static_cast<SHORT>(info.dwCursorPosition.X - info.srWindow.Left),
-                        static_cast<SHORT>(info.dwCursorPosition.Y - info.srWindow.Top)};
-  return ReadConsoleOutputW(output, screen.cells.data(), COORD{kColumns, kLines}, COORD{0, 0},
-                            &region) != 0;
+  std::vector<CHAR_INFO> cells(kLines * kColumns);
+  if (!ReadConsoleOutputW(output, cells.data(), COORD{kColumns, kLines}, COORD{0, 0}, &region))
+    return false;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    wchar_t character = cells[i].Char.UnicodeChar;
+    screen.cells[i] = {character == 0 ? U' ' : static_cast<char32_t>(character),
+                       cells[i].Attributes & 0xFFu};
+  }
+  screen.cursorLine = info.dwCursorPosition.Y - info.srWindow.Top;
+  screen.cursorColumn = info.dwCursorPosition.X - info.srWindow.Left;
+  return true;
 }
 
 // Each character typed as a key going down and coming up, as a keyboard gives it.
-bool Type(HANDLE input, const wchar_t* keys) {
-  for (const wchar_t* key = keys; *key != 0; ++key) {
+bool Type(HANDLE input, const char* keys) {
+  for (const char* typed = keys; *typed != 0; ++typed) {
+    const wchar_t key = static_cast<unsigned char>(*typed);
     INPUT_RECORD events[2] = {};
     for (int i = 0; i < 2; ++i) {
       events[i].EventType = KEY_EVENT;
       KEY_EVENT_RECORD& event = events[i].Event.KeyEvent;
       event.bKeyDown = i == 0;
       event.wRepeatCount = 1;
-      SHORT scan = VkKeyScanW(*key);
+      SHORT scan = VkKeyScanW(key);
       event.wVirtualKeyCode = static_cast<WORD>(scan & 0xFF);
       event.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyW(scan & 0xFF, MAPVK_VK_TO_VSC));
-      event.uChar.UnicodeChar = *key;
+      event.uChar.UnicodeChar = key;
       event.dwControlKeyState = (scan & 0x100) ? SHIFT_PRESSED : 0;
     }
     DWORD written = 0;
@@ -102,14 +83,14 @@ bool Type(HANDLE input, const wchar_t* keys) {
 
 // Reads the screen again and again, a short sleep between reads, until `shownLast` stands on it
 // and a second read finds it unchanged; false when the time ran out or the door ended.
-bool WaitForScreen(HANDLE output, HANDLE door, const wchar_t* shownLast, Screen& screen) {
+bool WaitForScreen(HANDLE output, HANDLE door, const char* shownLast, Screen& screen) {
   const ULONGLONG deadline = GetTickCount64() + kWaitMs;
   Screen last;
   bool seen = false;
   while (GetTickCount64() < deadline) {
     if (!ReadScreen(output, screen)) return false;
-    if (screen.Text().find(shownLast) != std::wstring::npos) {
-      if (seen && screen.SameAs(last)) return true;
+    if (kx::screen_dump::Text(screen).find(shownLast) != std::string::npos) {
+      if (seen && screen == last) return true;
       seen = true;
       last = screen;
     } else {
@@ -120,54 +101,23 @@ bool WaitForScreen(HANDLE output, HANDLE door, const wchar_t* shownLast, Screen&
   return false;
 }
 
-void AppendUtf8(std::string& out, wchar_t wide) {
-  unsigned code = static_cast<unsigned>(wide);
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// The dump's form, shared with the Linux side: "screen <name>", "cursor <line> <column>", then a
-// line for each screen line: its 80 attributes in hexadecimal (the PC's: the foreground in the
-// low four bits, blue 1, green 2, red 4, bright 8; the background in the high four), a tab, and
-// its 80 characters in UTF-8.
-void DumpScreen(std::FILE* dump, const char* name, const Screen& screen) {
-  std::fprintf(dump, "screen %s\ncursor %d %d\n", name, screen.cursor.Y, screen.cursor.X);
-  for (int line = 0; line < kLines; ++line) {
-    std::string text;
-    for (int column = 0; column < kColumns; ++column) {
-      const CHAR_INFO& cell = screen.cells[line * kColumns + column];
-      std::fprintf(dump, "%02x", cell.Attributes & 0xFF);
-      AppendUtf8(text, cell.Char.UnicodeChar == 0 ? L' ' : cell.Char.UnicodeChar);
-    }
-    std::fprintf(dump, "\t%s\n", text.c_str());
-  }
-}
-
 // What went wrong goes in the dump file: standard error is the console being read.
 int Fail(std::FILE* dump, const char* what, const Screen* screen = nullptr) {
   std::fprintf(dump, "failed: %s (error %lu)\n", what, GetLastError());
-  if (screen != nullptr) DumpScreen(dump, "as it stood", *screen);
+  if (screen != nullptr) kx::screen_dump::Write(dump, "as it stood", *screen);
   return 1;
 }
 
 // Plays the steps on a door already started; each screen dumped as it comes.
 int PlaySteps(HANDLE input, HANDLE output, HANDLE door, std::FILE* dump) {
-  for (const Step& step : kSteps) {
+  for (const Step& step : kx::screen_dump::kSteps) {
     Screen screen;
     if (!Type(input, step.keys)) return Fail(dump, "the keys could not be typed");
     if (!WaitForScreen(output, door, step.shownLast, screen)) {
       std::fprintf(dump, "failed: no %s screen on the console\n", step.name);
       return Fail(dump, "the console shows this", &screen);
     }
-    DumpScreen(dump, step.name, screen);
+    kx::screen_dump::Write(dump, step.name, screen);
   }
   return 0;
 }

@@ -12,28 +12,20 @@
 
 #include "platform/cp437.h"
 #include "support/pty_session.h"
+#include "windows/screen_dump.h"
 
 namespace {
 
-constexpr int kLines = 25;
-constexpr int kColumns = 80;
+using kx::screen_dump::Screen;
+using kx::screen_dump::Step;
+
+constexpr int kLines = kx::screen_dump::kLines;
+constexpr int kColumns = kx::screen_dump::kColumns;
 constexpr int kWaitMs = 10000;  // for one screen; reached only when something is broken
 constexpr int kPollMs = 50;
 constexpr int kSettleMs = 200;  // for anything the door sends after a screen's last text
 // Read for: waiting for it reads whatever the door sends for the time given.
 constexpr const char* kNeverSent = "\x1b[?kultivax-never-sent";
-
-struct Step {
-  const char* name;
-  const char* keys;
-  const char* shownLast;
-};
-
-constexpr Step kSteps[] = {
-    {"title", "", "key to continue..."},
-    {"map", " ", "Enter option? (CDFHMQRSVW!?)"},
-    {"help", "H", "More? [C]ontinue [S]top"},
-};
 
 // A colour of libvterm's cell as a PC attribute's four bits (blue 1, green 2, red 4, bright 8):
 // its palette index in ANSI's order (red 1, green 2, blue 4) with the red and blue bits swapped.
@@ -53,36 +45,21 @@ unsigned ShownAttribute(const VTermScreenCell& cell) {
   return foreground | (background << 4);
 }
 
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// "screen <name>", "cursor <line> <column>", then each line's 80 attributes in hexadecimal, a
-// tab and its 80 characters in UTF-8.
-void DumpScreen(std::FILE* dump, const char* name, VTerm* vt) {
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  VTermPos cursor;
-  vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
-  std::fprintf(dump, "screen %s\ncursor %d %d\n", name, cursor.row, cursor.col);
-  for (int line = 0; line < kLines; ++line) {
-    std::string text;
+// libvterm's screen and cursor in the dump's form.
+Screen Shown(VTerm* vt) {
+  Screen shown;
+  for (int line = 0; line < kLines; ++line)
     for (int column = 0; column < kColumns; ++column) {
       VTermScreenCell cell{};
-      vterm_screen_get_cell(screen, VTermPos{line, column}, &cell);
-      std::fprintf(dump, "%02x", ShownAttribute(cell));
-      AppendUtf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
+      vterm_screen_get_cell(vterm_obtain_screen(vt), VTermPos{line, column}, &cell);
+      shown.cells[line * kColumns + column] = {
+          cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]), ShownAttribute(cell)};
     }
-    std::fprintf(dump, "\t%s\n", text.c_str());
-  }
+  VTermPos cursor;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
+  shown.cursorLine = cursor.row;
+  shown.cursorColumn = cursor.col;
+  return shown;
 }
 
 // The door's bytes, code page 437, rendered as a terminal in UTF-8 shows them.
@@ -94,18 +71,6 @@ void Render(VTerm* vt, const std::string& cp437) {
   }
   vterm_input_write(vt, utf8.data(), utf8.size());
   vterm_screen_flush_damage(vterm_obtain_screen(vt));
-}
-
-// The screen's characters, line after line, in UTF-8.
-std::string ScreenText(VTerm* vt) {
-  std::string text;
-  for (int line = 0; line < kLines; ++line)
-    for (int column = 0; column < kColumns; ++column) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(vterm_obtain_screen(vt), VTermPos{line, column}, &cell);
-      AppendUtf8(text, cell.chars[0] == 0 ? ' ' : cell.chars[0]);
-    }
-  return text;
 }
 
 // Renders what the door sends, a short wait for its output between looks at the screen, until
@@ -121,7 +86,7 @@ bool WaitForScreen(kx::testing::PtySession& door, VTerm* vt, const char* shownLa
   while (std::chrono::steady_clock::now() < deadline) {
     door.ReadUntil(kNeverSent, kPollMs);
     renderNew();
-    if (ScreenText(vt).find(shownLast) != std::string::npos) {
+    if (kx::screen_dump::Text(Shown(vt)).find(shownLast) != std::string::npos) {
       door.ReadUntil(kNeverSent, kSettleMs);
       renderNew();
       return true;
@@ -131,17 +96,17 @@ bool WaitForScreen(kx::testing::PtySession& door, VTerm* vt, const char* shownLa
 }
 
 int Play(kx::testing::PtySession& door, VTerm* vt, std::FILE* dump) {
-  for (const Step& step : kSteps) {
+  for (const Step& step : kx::screen_dump::kSteps) {
     if (!door.Send(step.keys)) {
       std::fprintf(dump, "failed: the keys for the %s could not be typed\n", step.name);
       return 1;
     }
     if (!WaitForScreen(door, vt, step.shownLast)) {
       std::fprintf(dump, "failed: no %s screen on the terminal\n", step.name);
-      DumpScreen(dump, "as it stood", vt);
+      kx::screen_dump::Write(dump, "as it stood", Shown(vt));
       return 1;
     }
-    DumpScreen(dump, step.name, vt);
+    kx::screen_dump::Write(dump, step.name, Shown(vt));
   }
   return 0;
 }
