@@ -155,10 +155,13 @@ def main():
         linux_screens, linux_failures = read_dump(dumps["linux"])
         windows_screens, windows_failures = read_dump(dumps["windows"])
         if linux_code != 0 or windows_code != 0 or linux_failures or windows_failures:
-            for side, code in (("linux", linux_code), ("windows", windows_code)):
+            for side, code, failures, screens in (
+                    ("linux", linux_code, linux_failures, linux_screens),
+                    ("windows", windows_code, windows_failures, windows_screens)):
                 print("the %s run ended with %r" % (side, code))
-                with open(dumps[side], encoding="utf-8", errors="replace") as f:
-                    print(f.read()[-6000:])
+                print("\n".join(failures))
+                if "as it stood" in screens:
+                    print(shown(screens["as it stood"][1]))
             raise SystemExit(1)
         told = []
         for name, linux_screen in linux_screens.items():
