@@ -82,6 +82,8 @@ def read_dump(path):
     """{screen name: (cursor, [[(character, attribute)] for each line])}, and the lines that say
     what failed, if any."""
     screens, failures = {}, []
+    if not os.path.exists(path):
+        return screens, ["failed: the player wrote no dump"]
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     at = 0
