@@ -39,3 +39,10 @@ if(KX_WINE AND KX_SCRIPT)
            COMMAND ${KX_SCRIPT} -qec "'${KX_WINE}' '$<TARGET_FILE:kultivax_unit_tests>' --gtest_filter=WindowsConsoleScreen.*" /dev/null)
   set_tests_properties(kultivax_console_screen_tests PROPERTIES TIMEOUT 300)
 endif()
+
+# The real kultivax.exe played at a console of the launcher's own, its screens read back from the
+# console's buffer; tests/windows/same_screens.py sets them beside the Linux program's.
+add_executable(kultivax_console_screens tests/windows/console_screens.cpp)
+target_include_directories(kultivax_console_screens PRIVATE tests)
+target_compile_options(kultivax_console_screens PRIVATE -municode)
+target_link_options(kultivax_console_screens PRIVATE -municode)

@@ -2,8 +2,9 @@
 # The Windows build's checks, run on Linux: kultivax.exe and its unit tests cross-built with
 # mingw-w64 (warnings as errors), the tests run under wine, the sysops' zip made and its files
 # checked, its README followed under wine as a sysop follows it (the zip unpacked where it says,
-# its commands run as written), and a local run played at wine's console and one whose keys come
-# on a pipe.
+# its commands run as written), a local run played at wine's console and one whose keys come on a
+# pipe, and the local screens read back from wine's console beside the Linux program's on a
+# terminal emulator.
 # Usage: tests/windows/check.sh <build folder> [toolchain file]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -74,3 +75,18 @@ row, col = int(sys.argv[2]), int(sys.argv[3])
 if len(data) != 4100 or struct.unpack_from("<h", data, 20 + (row * 41 + col) * 4 + 2)[0] != 0:
     raise SystemExit("the piped run under wine did not save its deposit")
 PYTHON
+
+# The title, the map and a help page of a local run, read back from wine's console buffer, set
+# cell by cell beside the Linux program's as libvterm renders them. The Linux program and its
+# player are built here, in a folder beside the Windows build's.
+if ! command -v wine >/dev/null 2>&1 || [ ! -f /usr/include/vterm.h ]; then
+  echo "wine or libvterm is missing: the console's screens are not set beside a terminal's"
+else
+  linux="$build-linux"
+  cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF -DKX_WERROR=ON >/dev/null
+  cmake --build "$linux" -j"$jobs" --target kultivax
+  "${CXX:-g++}" -std=c++20 -O1 -Wall -Wextra -Werror -Isrc -Itests tests/windows/linux_screens.cpp \
+    tests/support/pty_session.cpp src/platform/cp437.cpp -lvterm -lutil -o "$scratch/linux_screens"
+  python3 tests/windows/same_screens.py "$linux/kultivax" "$scratch/linux_screens" \
+    "$build/kultivax.exe" "$build/kultivax_console_screens.exe" examples/game
+fi
