@@ -24,21 +24,6 @@
 namespace kx {
 namespace {
 
-// The league's step waits for a run in progress as the nightly event does.
-void HoldTheGameForTheLeague() {
-  GameLock lock = TakeGameLock(0);
-  if (lock == GameLock::kInUse) {
-    TellFailure("the game is in use on another node; waiting up to an hour for it");
-    lock = TakeGameLock(kEventLockWaitTicks);
-  }
-  if (lock == GameLock::kInUse) {
-    LogEvent("[LEAGUE] Game in use on another node for an hour.  Nothing done");
-    SessionEnd();
-  }
-  if (lock == GameLock::kNoLock) EndWithoutLock();
-  runState.holdsGame = true;
-}
-
 LeaguePacket PacketFor(const LeagueConfig& config, LeagueStore& store, const FtnAddress& to,
                        PacketKind kind, const DateStamp& today) {
   LeaguePacket packet;
@@ -105,7 +90,8 @@ void RunLeagueAndEnd() {
     if (missing) Say("kultivax: no league is configured (no KULVA.IBB here); nothing was done");
     platform::EndProcess(0);
   }
-  HoldTheGameForTheLeague();
+  // The league's step waits for a run in progress as the nightly event does.
+  runState.holdsGame = HoldTheGameForTheEvent("[LEAGUE]", true);
   LeagueStore store;
   if (!ReadLeagueStore(store)) {
     TellLeague("Cannot read the league's file KULVALG.DAT; nothing was done");

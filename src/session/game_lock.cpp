@@ -3,9 +3,15 @@
 // the lock when the process ends.
 #include "session/game_lock.h"
 
+#include <cstdio>
+
 #include "platform/platform.h"
+#include "session/failure_line.h"
+#include "session/run.h"
+#include "session/transaction.h"
 #include "terminal/hangup.h"
 #include "terminal/serial.h"
+#include "timekeeping/event_log.h"
 
 namespace kx {
 
@@ -26,6 +32,28 @@ GameLock WaitForGame(GameWait& wait) {
     lock = sys.files->WaitLock(kGameLockFile);
   }
   return lock == platform::LockResult::kTaken ? GameLock::kHeld : GameLock::kNoLock;
+}
+
+namespace {
+
+void TellTheEventWaits() {
+  TellFailure("the game is in use on another node; waiting up to an hour for it");
+}
+
+}  // namespace
+
+bool HoldTheGameForTheEvent(const char* eventTag, bool needsLock) {
+  GameWait wait{.mostTicks = kEventLockWaitTicks, .tell = TellTheEventWaits};
+  GameLock lock = WaitForGame(wait);
+  if (lock == GameLock::kInUse) {
+    char message[96];
+    std::snprintf(message, sizeof message,
+                  "%s Game in use on another node for an hour.  Nothing done", eventTag);
+    LogEvent(message);
+    SessionEnd();
+  }
+  if (lock == GameLock::kNoLock && needsLock) EndWithoutLock();
+  return lock == GameLock::kHeld;
 }
 
 }  // namespace kx

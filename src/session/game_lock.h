@@ -40,4 +40,10 @@ struct GameWait {
 // the caller's line gathered leaves before the wait.
 GameLock WaitForGame(GameWait& wait);
 
+// The nightly event's hold on the game: a run in progress is waited for up to an hour, which is
+// said on standard error. A game in use for the whole hour is logged under `eventTag`
+// ("[REPORT]") and ends the run; a lock file that cannot be had ends it when `needsLock`. True
+// when the game is held.
+bool HoldTheGameForTheEvent(const char* eventTag, bool needsLock);
+
 }  // namespace kx

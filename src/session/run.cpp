@@ -337,22 +337,6 @@ void MarkTheCallerOnline() {
   if (!first) RefusePlayingElsewhere();
 }
 
-void TellTheEventWaits() {
-  TellFailure("the game is in use on another node; waiting up to an hour for it");
-}
-
-// The nightly event waits up to an hour for a run in progress. Only a "/REPORT" that keeps no
-// house may go on without a lock file: it writes nothing of the game.
-void HoldTheGameForTheEvent(bool housekeeping) {
-  GameWait wait{.mostTicks = kEventLockWaitTicks, .tell = TellTheEventWaits};
-  GameLock lock = WaitForGame(wait);
-  if (lock == GameLock::kInUse) {
-    LogEvent("[REPORT] Game in use on another node for an hour.  Nothing done");
-    SessionEnd();
-  }
-  if (lock == GameLock::kNoLock && housekeeping) EndWithoutLock();
-}
-
 // "/REPORT": the game report bulletins are written from the stored game, and the run ends
 // without a caller. Given with "/INIT", "/RECYCLE" or "/UPDATE", the game's housekeeping comes
 // first and its outcome is saved, so a nightly "/REPORT /UPDATE" moves the game on (ending a
@@ -360,7 +344,9 @@ void HoldTheGameForTheEvent(bool housekeeping) {
 [[noreturn]] void RewriteReportsAndEnd(const Switches& switches) {
   bool housekeeping = AsksForHousekeeping(switches);
   if (housekeeping && !DBcheck()) platform::EndProcess(0);
-  HoldTheGameForTheEvent(housekeeping);
+  // Only a "/REPORT" that keeps no house may go on without a lock file: it writes nothing of
+  // the game.
+  HoldTheGameForTheEvent("[REPORT]", housekeeping);
   DBread();
   if (!(housekeeping && KeepHouse(switches))) {
     if (housekeeping) DBwrit();
