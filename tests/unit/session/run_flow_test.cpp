@@ -532,9 +532,9 @@ TEST_F(RunFlow, LineTheDoorCannotTakeServesTheCallerOnStandardInputAndOutput) {
     const char* firstEntry;  // the run's first caller line, to its time left, and its message
     const char* told;        // what standard error says of the line
   };
-  const std::string door32 = "2\n-1\n115200\nHost\n1\nTed Net\n\n0\n40\n1\n4\n";
-  std::string door32OnHandle5 = door32;
-  door32OnHandle5.replace(2, 2, "5");
+  const std::string door32Rest = "\n115200\nHost\n1\nTed Net\n\n0\n40\n1\n4\n";
+  const std::string door32 = "2\n-1" + door32Rest;
+  const std::string door32OnHandle5 = "2\n5" + door32Rest;
   const Case cases[] = {
       {"CALLINFO.BBS on COM1, unlinked", "CALLINFO.BBS",
        DropFileText({.name = "Smith", .remote = true, .node = 2}), false, true,
