@@ -589,6 +589,18 @@ TEST_F(RunFlow, LineTheDoorCannotTakeServesTheCallerOnStandardInputAndOutput) {
   }
 }
 
+// The first game of a fresh game directory starts its log, and keeps the line that says where
+// the caller on standard input and output came from.
+TEST_F(RunFlow, RelayedCallersLineOutlastsTheFirstGamesNewLog) {
+  Configure(Settings{.options = "27"});
+  fake.WriteFile("CALLINFO.BBS", DropFileText({.name = "Smith", .remote = true, .node = 2}));
+  fake.serial.portLinked = false;
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  EXPECT_TRUE(fake.FileExists("KULVA.DAT"));
+  EXPECT_TRUE(Logged("[BBSread] No COM1 link: caller on standard input and output.")) << Log();
+  EXPECT_TRUE(Logged("File Created: Initial [07-Mar-1991 14:05 0027]")) << Log();
+}
+
 TEST_F(RunFlow, PlainCallerWhoQuitsAtTheAnsiQuestionSavesNothing) {
   fake.WriteFile("CALLINFO.BBS", DropFile("Smith", 40, "MONO"));
   ASSERT_EQ(Run({}, " xq"), 0);
