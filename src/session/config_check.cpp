@@ -73,7 +73,7 @@ void Tell(const char (&what)[kWarningSize]) {
   TellFailure(what);
   char message[kWarningSize + 16];
   std::snprintf(message, sizeof message, "[CFGread] %s.", what);
-  LogEvent(message);
+  LogLastingEvent(message);
 }
 
 // Says what is wrong with line `number` of the file at `path` and what the door does about it.

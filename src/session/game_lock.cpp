@@ -29,6 +29,8 @@ GameLock WaitForGame(GameWait& wait) {
       wait.told = true;
     }
     if (wait.mostTicks != kWaitWhileHeld && waited >= wait.mostTicks) return GameLock::kInUse;
+    // The lock's wait is a wait like a clock's: nothing gathered for the console is held in it.
+    sys.console->Flush();
     lock = sys.files->WaitLock(kGameLockFile);
   }
   return lock == platform::LockResult::kTaken ? GameLock::kHeld : GameLock::kNoLock;

@@ -221,7 +221,7 @@ void SetUpCallerMode(const Switches& switches) {
   }
   runState.secondsAllowed = AllowanceSeconds(doorConfig.doorMinutes, callerInfo.minutesLeft);
   // The run's first entry says where the caller really is, in the log's own two lines.
-  if (relayed) LogEvent(logged);
+  if (relayed) LogLastingEvent(logged);
   if (doorConfig.options & OPT_LOGCALLS) LogEvent(nullptr);
 }
 

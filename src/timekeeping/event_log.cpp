@@ -271,6 +271,11 @@ void LogEvent(const char* message) {
   TellLogNotWritten(AppendEntry(message));
 }
 
+void LogLastingEvent(const char* message) {
+  LogEvent(message);
+  runState.logBytesHere = 0;  // the log now holds a line no new game of this run may empty
+}
+
 void LogCreated(const char* message) {
   LogLock lock;
   TellLogNotWritten(StartNewLog(message, lock.HeldElsewhere()));

@@ -11,6 +11,9 @@ constexpr const char* kLogCopy = "KULVA.TMP";
 
 // Appends a caller line and, when `message` is not null, the message, in one write.
 void LogEvent(const char* message);
+// As LogEvent, for a line the sysop must still find after a new game's log is started: the log
+// that holds it is kept, the creation line after it.
+void LogLastingEvent(const char* message);
 // Starts the log of a new game with its creation line: a log that holds only this run's lines is
 // emptied first, one with lines of other runs keeps them (created when missing).
 void LogCreated(const char* message);

@@ -235,6 +235,9 @@ TEST(DoorEnds, HostEndsARunWaitingForTheGameAnotherNodeHolds) {
   // His keys' echo reaches him while the door waits, as before any other wait.
   EXPECT_TRUE(door.ReadUntil("10\r\n", 500)) << door.Output();
   EXPECT_FALSE(door.ReadUntil("Enter option? (CDFHMQRSVW!?) ", 500)) << door.Output();
+  // A second on, he is told why nothing happens while the game is still held.
+  EXPECT_TRUE(door.ReadUntil("One moment: another node is saving the game...", 1500))
+      << door.Output();
 
   ::kill(door.Pid(), SIGTERM);
   EXPECT_EQ(door.WaitExit(1000), 0) << "the door still waits for the game";

@@ -15,6 +15,7 @@
 #include "session/run.h"
 #include "support/fake_platform.h"
 #include "support/game_files.h"
+#include "timekeeping/event_log.h"
 
 namespace kx::testing {
 namespace {
@@ -346,6 +347,11 @@ TEST(CFGread, GameParamLineWithCommasIsNamed) {
                 "[CFGread] KULVA.CFG line 12, the vaccines" + none + ".\r\n" +
                 "UNKNOWN [COM1 2400 07-Mar-1991 14:05 0027] rem=00:00.0\r\n" +
                 "[CFGread] KULVA.CFG line 12, the win threshold" + kept + ".\r\n");
+  // The first game, made next, starts the log without wiping what the sysop must read.
+  const std::string warned = fake.ReadFile("KULVA.ERR");
+  LogCreated("Initial");
+  EXPECT_EQ(fake.ReadFile("KULVA.ERR"),
+            warned + "File Created: Initial [07-Mar-1991 14:05 0027]\r\n");
 }
 
 // A line of 300 characters, at any place, is cut and the rest of it passed over: every other

@@ -547,9 +547,9 @@ TEST_F(RunFlow, LineTheDoorCannotTakeServesTheCallerOnStandardInputAndOutput) {
     const char* firstEntry;  // the run's first caller line, to its time left, and its message
     const char* told;        // what standard error says of the line
   };
-  const std::string door32 = "2\n-1\n115200\nHost\n1\nTed Net\n\n0\n40\n1\n4\n";
-  std::string door32OnHandle5 = door32;
-  door32OnHandle5.replace(2, 2, "5");
+  const std::string door32Rest = "\n115200\nHost\n1\nTed Net\n\n0\n40\n1\n4\n";
+  const std::string door32 = "2\n-1" + door32Rest;
+  const std::string door32OnHandle5 = "2\n5" + door32Rest;
   const Case cases[] = {
       {"CALLINFO.BBS on COM1, unlinked", "CALLINFO.BBS",
        DropFileText({.name = "Smith", .remote = true, .node = 2}), false, true,
@@ -602,6 +602,18 @@ TEST_F(RunFlow, LineTheDoorCannotTakeServesTheCallerOnStandardInputAndOutput) {
     EXPECT_EQ(fake.standardError.text, std::string("kultivax: ") + c.told +
                                            ": the caller is served on standard input and output\n");
   }
+}
+
+// The first game of a fresh game directory starts its log, and keeps the line that says where
+// the caller on standard input and output came from.
+TEST_F(RunFlow, RelayedCallersLineOutlastsTheFirstGamesNewLog) {
+  Configure(Settings{.options = "27"});
+  fake.WriteFile("CALLINFO.BBS", DropFileText({.name = "Smith", .remote = true, .node = 2}));
+  fake.serial.portLinked = false;
+  ASSERT_EQ(Run({}, kQuickDay), 0);
+  EXPECT_TRUE(fake.FileExists("KULVA.DAT"));
+  EXPECT_TRUE(Logged("[BBSread] No COM1 link: caller on standard input and output.")) << Log();
+  EXPECT_TRUE(Logged("File Created: Initial [07-Mar-1991 14:05 0027]")) << Log();
 }
 
 TEST_F(RunFlow, PlainCallerWhoQuitsAtTheAnsiQuestionSavesNothing) {
