@@ -258,8 +258,13 @@ TEST_F(League, ThreeBbsesExchangeStandingsThroughTheirMailersAndStoreTheSameTabl
     EXPECT_EQ(kx::EncodeLeagueTable(StoredTable(*member)), kx::EncodeLeagueTable(table))
         << member->name << ": " << ReadAll(member->Dir() + "/KULVA.ERR");
     EXPECT_FALSE(std::filesystem::exists(member->Dir() + "/bad")) << member->name;
+    // The callers of every BBS read the same league table.
+    for (const char* bulletin : {"/KULVALG.BBS", "/KULVALG.SCR"})
+      EXPECT_EQ(ReadAll(member->Dir() + bulletin), ReadAll(coordinator.Dir() + bulletin))
+          << member->name << bulletin;
   }
   EXPECT_FALSE(std::filesystem::exists(coordinator.Dir() + "/bad"));
+  EXPECT_NE(ReadAll(coordinator.Dir() + "/KULVALG.BBS").find("Culture Club"), std::string::npos);
   // The mailer sent the first packet it was given and deleted it, as "^" asks.
   std::string sent = kx::PacketFileName({21, 1, 101, 0}, {21, 1, 100, 0}, 1);
   EXPECT_FALSE(std::filesystem::exists(first.Dir() + "/KULVALG/" + sent));
