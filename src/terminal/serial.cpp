@@ -128,12 +128,14 @@ int TicksWaitedUnless(int n, const WaitEnds& ends) {
       watch.port = port;
       watch.mostWaiting = ends.mostWaiting;
       watch.console = ends.consoleKey != nullptr;
+      watch.saves = ends.gameSaved != nullptr;
       if (ends.key && OutputStill(port)) watch.ticks = n - elapsed;
     }
     platform::Wake wake = Sys().clock->SleepUntilTickOr(watch);
     if (wake == platform::Wake::kTick) continue;
     earlyWakes++;
     if (wake == platform::Wake::kConsole && ends.consoleKey) ends.consoleKey();
+    if (wake == platform::Wake::kSaved && ends.gameSaved) ends.gameSaved();
     if (wake == platform::Wake::kLine) lineNews = true;
   }
 }
