@@ -16,6 +16,7 @@
 #include "terminal/status_screen.h"
 #include "timekeeping/session_clock.h"
 #include "ui/file_display.h"
+#include "ui/live_board.h"
 #include "ui/map.h"
 #include "ui/panel.h"
 #include "ui/screen_kit.h"
@@ -185,11 +186,14 @@ void Move() {
 
 // Prompts until the caller gives a command key; a quit that he does not confirm prompts again.
 unsigned char ReadCommand() {
+  constexpr const char* kPrompt = "Enter option? (CDFHMQRSVW!?) ";
   for (;;) {
+    TellWhatHappenedBeforePrompt();
     OUTPT("\x1b[23;H\x1b[K\x1b[22;H\x1b[K\x1b[1;32m");
-    OUTPT("Enter option? (CDFHMQRSVW!?) ");
+    OUTPT(kPrompt);
     AnsiWhite();
-    unsigned char command = UpperKey();
+    // Other nodes' moves reach the board on his screen while he thinks.
+    unsigned char command = MenuKeyFollowingBoard(22, 1 + static_cast<int>(std::strlen(kPrompt)));
     CheckTimeLeft();
     if (command == kEsc || command == 'Q') {
       OUTPT("\x1b[22;30H<Quit>\n\r\x1b[1m Return to BBS? (Yes,[No]) ");
@@ -254,6 +258,7 @@ void Perform(unsigned char command) {
 }  // namespace
 
 void UserMenu() {
+  StartLiveBoard();
   LookAtLatestGame();
   ClearScreen();
   ShowMap();
