@@ -135,7 +135,11 @@ int TicksWaitedUnless(int n, const WaitEnds& ends) {
     if (wake == platform::Wake::kTick) continue;
     earlyWakes++;
     if (wake == platform::Wake::kConsole && ends.consoleKey) ends.consoleKey();
-    if (wake == platform::Wake::kSaved && ends.gameSaved) ends.gameSaved();
+    // What the save called for took its time: a key may have come meanwhile.
+    if (wake == platform::Wake::kSaved && ends.gameSaved) {
+      ends.gameSaved();
+      lineNews = true;
+    }
     if (wake == platform::Wake::kLine) lineNews = true;
   }
 }

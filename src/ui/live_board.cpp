@@ -92,18 +92,38 @@ void ComposeWhatHappened(char (&line)[kLineSize]) {
                   more);
 }
 
-// Where the caller's cursor stands on his screen, 1-based.
+// Where the caller's cursor stands on his screen, 1-based (0: not known), and whether the map's
+// own colours (those after its row labels, in which a plain square is drawn) are in use.
 struct Cursor {
   int row = 0;
   int column = 0;
+  bool mapColours = false;
 };
+
+constexpr const char* kMapColours = "\x1b[0;1m";
+
+// Square (r, c) as the map draws it, after the map's colours when a plain square needs them
+// (every coloured square puts them back after itself).
+int FormatSquareAfter(Cursor& at, int r, int c, char* text, std::size_t size) {
+  char square[kSquareTextSize];
+  FormatSquare(r, c, square, sizeof square);
+  const bool plain = square[0] != '\x1b';
+  const int length =
+      std::snprintf(text, size, "%s%s", plain && !at.mapColours ? kMapColours : "", square);
+  at = Cursor{r + kFirstSquareRow, c + kFirstSquareColumn + 1, true};
+  return length;
+}
+
+bool SquareBehind(int r, int c) {
+  return !(boardOnScreen.squares[r][c] == SquareLookNow(r, c));
+}
 
 // The cheapest text that takes the cursor from `at` to (row, column) on a row of the map: none,
 // the squares between sent again as they stand, a move along the row, or a move to the place.
 int FormatMove(const Cursor& at, int row, int column, char* text, std::size_t size) {
   text[0] = '\0';
   if (at.row == row && at.column == column) return 0;
-  char best[32];
+  char best[4 * kSquareTextSize];
   int bestLength = std::snprintf(best, sizeof best, "\x1b[%d;%dH", row, column);
   if (at.row == row) {
     const int by = column - at.column;
@@ -116,17 +136,19 @@ int FormatMove(const Cursor& at, int row, int column, char* text, std::size_t si
       std::memcpy(best, along, static_cast<std::size_t>(alongLength) + 1);
       bestLength = alongLength;
     }
-    // Squares skipped over that show as they are cost their own texts when sent again.
-    if (by > 0 && by <= 4) {
+    // Squares skipped over that show as they are cost their own texts when sent again, in the
+    // map's colours.
+    if (by > 0 && by <= 4 && at.mapColours) {
       char again[4 * kSquareTextSize] = "";
       int againLength = 0;
       const int r = row - kFirstSquareRow;
       for (int c = at.column - kFirstSquareColumn; c < column - kFirstSquareColumn; ++c) {
-        if (c < 0 || c >= kCols || r < 0 || r >= kRows) {
+        if (c < 0 || c >= kCols || r < 0 || r >= kRows || SquareBehind(r, c)) {
           againLength = bestLength;
           break;
         }
-        againLength += FormatSquare(r, c, again + againLength, sizeof again - againLength);
+        againLength += FormatSquare(r, c, again + againLength,
+                                    sizeof again - static_cast<std::size_t>(againLength));
       }
       if (againLength < bestLength) {
         std::memcpy(best, again, static_cast<std::size_t>(againLength) + 1);
@@ -138,10 +160,6 @@ int FormatMove(const Cursor& at, int row, int column, char* text, std::size_t si
   return bestLength;
 }
 
-bool SquareBehind(int r, int c) {
-  return !(boardOnScreen.squares[r][c] == SquareLookNow(r, c));
-}
-
 // The bytes that bring the squares up to date: only those behind (`all` false), or every square.
 long CostOfSquares(const Cursor& from, bool all) {
   Cursor at = from;
@@ -151,8 +169,7 @@ long CostOfSquares(const Cursor& from, bool all) {
       if (!all && !SquareBehind(r, c)) continue;
       char text[64];
       cost += FormatMove(at, r + kFirstSquareRow, c + kFirstSquareColumn, text, sizeof text);
-      cost += FormatSquare(r, c, text, sizeof text);
-      at = Cursor{r + kFirstSquareRow, c + kFirstSquareColumn + 1};
+      cost += FormatSquareAfter(at, r, c, text, sizeof text);
     }
   }
   return cost;
@@ -198,12 +215,11 @@ bool SendSquares(Cursor& at, bool all) {
       if (!all && !SquareBehind(r, c)) continue;
       if (!LineTakesMore()) return false;
       char text[64];
-      FormatMove(at, r + kFirstSquareRow, c + kFirstSquareColumn, text, sizeof text);
-      const int length = static_cast<int>(std::strlen(text));
-      FormatSquare(r, c, text + length, sizeof text - static_cast<std::size_t>(length));
+      const int length =
+          FormatMove(at, r + kFirstSquareRow, c + kFirstSquareColumn, text, sizeof text);
+      FormatSquareAfter(at, r, c, text + length, sizeof text - static_cast<std::size_t>(length));
       OUTPT(text);
       boardOnScreen.squares[r][c] = SquareLookNow(r, c);
-      at = Cursor{r + kFirstSquareRow, c + kFirstSquareColumn + 1};
     }
   }
   return true;
@@ -251,10 +267,10 @@ void CatchUpBoard() {
   if (line[0] != '\0') ShowLine(line);
   bool whole = true;
   if (squaresBehind) {
-    Cursor at{line[0] != '\0' ? 0 : boardOnScreen.promptRow,
-              line[0] != '\0' ? 0 : boardOnScreen.promptColumn};
-    // The map's own colours come after its row labels; every coloured square puts them back.
-    AnsiNormal();
+    // After the line the cursor's column is not worth counting; after the prompt it is known.
+    Cursor at = line[0] != '\0'
+                    ? Cursor{0, 0, true}
+                    : Cursor{boardOnScreen.promptRow, boardOnScreen.promptColumn, false};
     const bool all = CostOfSquares(at, true) < CostOfSquares(at, false);
     whole = SendSquares(at, all);
   }

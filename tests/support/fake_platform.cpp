@@ -311,6 +311,7 @@ bool FailingFileSystem::Rename(const char* from, const char* to) {
   return true;
 }
 bool FailingFileSystem::WatchRenamesOnto(const char*, const char* name) {
+  if (!renameWatchWorks) return false;
   renameWatched = name;
   return true;
 }

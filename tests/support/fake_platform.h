@@ -243,7 +243,8 @@ class FailingFileSystem : public platform::FileSystem {
   std::function<void(const char* path)> duringLockWait;
   // Called before each rename is carried out, with its two paths.
   std::function<void(const char* from, const char* to)> beforeRename;
-  std::string renameWatched;  // the name watched for renames onto it; empty when none is
+  bool renameWatchWorks = false;  // a test that follows saves turns the watch on
+  std::string renameWatched;      // the name watched for renames onto it; empty when none is
   int renamesSeen = 0;        // renames onto it the watch has not yet given up
   int renameWatchTakes = 0;   // calls of TakeRenames
 
