@@ -95,7 +95,7 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
   const bool lineDue = line.dueNanoseconds >= 0 && line.dueNanoseconds < wait;
   if (lineDue) wait = line.dueNanoseconds;
 
-  HANDLE handles[3];
+  HANDLE handles[4];
   DWORD count = 0;
   if (line.descriptor != -1 && (line.input || line.output))
     handles[count++] = HandleOfNumber(line.descriptor);
@@ -105,6 +105,11 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
   // every sleep of the run's ending would end at once.
   const DWORD endAt = !ConsoleClosed() && !EndAsked() ? count : MAXDWORD;
   if (endAt != MAXDWORD) handles[count++] = RunEndingEvent();
+  // A save of the game comes after everything else: WaitForMultipleObjects gives the
+  // first of the handles that are signalled.
+  WaitWatch saves = watch.saves ? sys.files->RenameWatch() : WaitWatch{};
+  const DWORD savesAt = saves.descriptor != -1 && saves.input ? count : MAXDWORD;
+  if (savesAt != MAXDWORD) handles[count++] = HandleOfNumber(saves.descriptor);
 
   for (;;) {
     DWORD result = count > 0 ? WaitForMultipleObjects(count, handles, FALSE,
@@ -114,6 +119,7 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
       DWORD which = result - WAIT_OBJECT_0;
       if (which == endAt) return Wake::kSignal;
       if (which == keysAt) return Wake::kConsole;
+      if (which == savesAt) return Wake::kSaved;
       return Wake::kLine;
     }
     if (result != WAIT_TIMEOUT) {
