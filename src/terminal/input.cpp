@@ -77,10 +77,10 @@ bool SysopEscapeTaken() {
 }
 
 // Sleeps until a key comes at the console or it is gone, calling `gameSaved` for each save of the
-// game meanwhile. A local caller has no time-out: each sleep is long, and only a key, a save or
-// the host's signal wakes it.
+// game meanwhile. A local caller has no time-out: each sleep is an hour long, and only a key, a
+// save or the host's signal wakes it sooner.
 void WaitForLocalKeyOrSave(ConsoleKeyHandler gameSaved) {
-  constexpr int kLongSleepTicks = 2184;
+  constexpr int kLongSleepTicks = 18 * 3600;
   platform::Console& console = *Sys().console;
   for (;;) {
     CheckHostHangup();

@@ -63,6 +63,8 @@ class Caller {
     if (!ansi_ && !Answer("[C]ontinue or [Q]uit?  ", "c")) return false;
     return Await(kMenu);
   }
+  // Gets in and deposits on (3, 12), the square of every test here.
+  bool GetsInAndDeposits() { return GetsIn() && Deposits(3, 12); }
   // A deposit on (row, col) from the menu, back at the menu.
   bool Deposits(int row, int col) {
     return session_.Send("d") && Answer("Enter ROW? (0..14) ", std::to_string(row) + "\r") &&
@@ -71,6 +73,12 @@ class Caller {
   // Takes what has come for `ms` milliseconds.
   void Listen(int ms) {
     for (int waited = 0; waited < ms; waited += 10) session_.ReadUntil("\x01", 10);
+  }
+  // What comes in the next `ms` milliseconds.
+  std::string WhatComesIn(int ms) {
+    const std::size_t from = Output().size();
+    Listen(ms);
+    return Output().substr(from);
   }
   void Quit() {
     session_.Send("q");
@@ -110,11 +118,9 @@ class LiveBoard : public ::testing::Test {
 
 TEST_F(LiveBoard, AnotherNodesCaptureReachesAWatchingCallersScreenAtOnce) {
   Caller ada(game, "Ada");
-  ASSERT_TRUE(ada.GetsIn());
-  ASSERT_TRUE(ada.Deposits(3, 12));
+  ASSERT_TRUE(ada.GetsInAndDeposits());
   Caller bob(game, "Bob");
-  ASSERT_TRUE(bob.GetsIn());
-  ASSERT_TRUE(bob.Deposits(3, 12));  // his germ eats hers
+  ASSERT_TRUE(bob.GetsInAndDeposits());  // his germ eats hers
 
   // Ada pressed nothing: her screen follows within a second.
   ASSERT_TRUE(ada.Await("took your germ at [3,12]", kFollows)) << ada.Output();
@@ -147,17 +153,14 @@ TEST_F(LiveBoard, AnotherNodesCaptureReachesAWatchingCallersScreenAtOnce) {
 
 TEST_F(LiveBoard, NothingIsDrawnWhileHeTypesAnAnswer) {
   Caller ada(game, "Ada");
-  ASSERT_TRUE(ada.GetsIn());
-  ASSERT_TRUE(ada.Deposits(3, 12));
+  ASSERT_TRUE(ada.GetsInAndDeposits());
   ASSERT_TRUE(ada.Session().Send("d"));
   ASSERT_TRUE(ada.Answer("Enter ROW? (0..14) ", "5"));  // half his answer
   ASSERT_TRUE(ada.Await("5"));
   Caller bob(game, "Bob");
-  ASSERT_TRUE(bob.GetsIn());
-  ASSERT_TRUE(bob.Deposits(3, 12));
+  ASSERT_TRUE(bob.GetsInAndDeposits());
   const std::size_t typed = ada.Output().size();
-  ada.Listen(kLooksAgain);
-  EXPECT_EQ(ada.Output().substr(typed), "");
+  EXPECT_EQ(ada.WhatComesIn(kLooksAgain), "");
 
   ASSERT_TRUE(ada.Session().Send("\r"));
   ASSERT_TRUE(ada.Answer("Enter COLUMN? (0..40) ", "20\r"));
@@ -175,14 +178,11 @@ TEST_F(LiveBoard, NothingIsDrawnWhileHeTypesAnAnswer) {
 
 TEST_F(LiveBoard, ACallerWithoutAnsiIsToldBeforeHisNextPromptWithoutCursorMoves) {
   Caller ada(game, "Ada", "MONO");
-  ASSERT_TRUE(ada.GetsIn()) << ada.Output();
-  ASSERT_TRUE(ada.Deposits(3, 12));
+  ASSERT_TRUE(ada.GetsInAndDeposits()) << ada.Output();
   Caller bob(game, "Bob");
-  ASSERT_TRUE(bob.GetsIn());
-  ASSERT_TRUE(bob.Deposits(3, 12));
+  ASSERT_TRUE(bob.GetsInAndDeposits());
   const std::size_t waited = ada.Output().size();
-  ada.Listen(kLooksAgain);
-  EXPECT_EQ(ada.Output().substr(waited), "");
+  EXPECT_EQ(ada.WhatComesIn(kLooksAgain), "");
 
   ASSERT_TRUE(ada.Session().Send("\r"));
   ASSERT_TRUE(ada.Await(kMenu));
