@@ -20,6 +20,7 @@ struct SleepWatch {
   int port = 0;          // the caller's line, as its serial library says to watch it; 0 for none
   int mostWaiting = -1;  // also wake once no more than this many bytes wait to leave that port
   bool console = false;  // wake for a key at the console
+  bool saves = false;    // wake for a save of the game (the file table's RenameWatch)
   // Sleep until the tick count has moved on by this many (1 or more), unless news comes first:
   // a wait whose end is known sleeps to it in one sleep.
   int ticks = 1;
@@ -31,6 +32,7 @@ enum class Wake {
   kLine,     // the caller's line has news: a byte, a hang-up, or the output drained as asked
   kConsole,  // a key waits at the console
   kSignal,   // the host hung up or asked the door to end
+  kSaved,    // a run saved the game (a key or the line's news, when both came, wins)
 };
 
 struct CivilTime {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/wait_watch.h"
+
 namespace kx::platform {
 
 // The outcome of a try for an advisory lock.
@@ -85,6 +87,19 @@ class FileSystem {
   // cannot be had.
   virtual bool HoldMark(const char* path, std::uint64_t key) = 0;
   virtual bool MarkHeldElsewhere(const char* path, std::uint64_t key) = 0;
+
+  // Watching a directory for a file renamed onto `name` in it, as every save of the game ends:
+  // WatchRenamesOnto begins it (false when the system cannot watch), RenameWatch is what a sleep
+  // polls for it, and TakeRenames reads what came, without waiting, and says whether such a
+  // rename was among it. A watch costs nothing while nothing happens in the directory. The
+  // defaults watch nothing.
+  virtual bool WatchRenamesOnto(const char* directory, const char* name) {
+    (void)directory;
+    (void)name;
+    return false;
+  }
+  virtual WaitWatch RenameWatch() { return {}; }
+  virtual bool TakeRenames() { return false; }
 };
 
 }  // namespace kx::platform

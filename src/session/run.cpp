@@ -28,6 +28,7 @@
 #include "terminal/status_screen.h"
 #include "timekeeping/event_log.h"
 #include "timekeeping/session_clock.h"
+#include "ui/board_on_screen.h"
 #include "ui/file_display.h"
 #include "ui/menu.h"
 #include "ui/screen_kit.h"
@@ -449,6 +450,7 @@ void ResetRunRecords() {
   ResetCallerInfo();
   runState = RunState{};
   ResetGameRecords();
+  ResetBoardOnScreen();
   TimeWarnMask = 0xFFFF;
 }
 

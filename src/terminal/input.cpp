@@ -81,11 +81,28 @@ bool SysopEscapeTaken() {
   return true;
 }
 
+// Sleeps until a key comes at the console or it is gone, calling `gameSaved` for each save of the
+// game meanwhile. A local caller has no time-out: each sleep is an hour long, and only a key, a
+// save or the host's signal wakes it sooner.
+void WaitForLocalKeyOrSave(ConsoleKeyHandler gameSaved) {
+  constexpr int kLongSleepTicks = 18 * 3600;
+  platform::Console& console = *Sys().console;
+  for (;;) {
+    CheckHostHangup();
+    if (console.Lost()) return;
+    platform::Wake wake = Sys().clock->SleepUntilTickOr(
+        platform::SleepWatch{.console = true, .saves = true, .ticks = kLongSleepTicks});
+    if (wake == platform::Wake::kConsole) return;
+    if (wake == platform::Wake::kSaved) gameSaved();
+  }
+}
+
 // A local keyboard that has ended (the terminal closed, the input ran out, a hang-up came or the
 // host asked the door to end) takes the place of a dropped carrier: nothing more can come from
 // the caller.
-unsigned char ReadLocalKey() {
+unsigned char ReadLocalKey(ConsoleKeyHandler gameSaved = nullptr) {
   CheckHostHangup();
+  if (gameSaved) WaitForLocalKeyOrSave(gameSaved);
   int key = Sys().console->ReadKey();
   if (key == platform::kEndOfInput) EndAsDroppedCarrier();
   return static_cast<unsigned char>(key);
@@ -97,7 +114,7 @@ int PollTicksOf(int ticks) {
   return std::max(kPollStep, (ticks + kPollStep - 1) / kPollStep * kPollStep);
 }
 
-unsigned char ReadRemoteKey() {
+unsigned char ReadRemoteKey(ConsoleKeyHandler gameSaved = nullptr) {
   const int port = callerInfo.portNumber;
   int waited = 0;
   for (;;) {
@@ -112,8 +129,8 @@ unsigned char ReadRemoteKey() {
       const int left = std::max(kGiveUpTicks - waited, kPollStep);
       const ConsoleKeyHandler sysopKey = SysopKeyHandler();
       const long chats = ChatsHeld();
-      const int polled =
-          PollTicksOf(TicksWaitedUnless(left, WaitEnds{.key = true, .consoleKey = sysopKey}));
+      const int polled = PollTicksOf(TicksWaitedUnless(
+          left, WaitEnds{.key = true, .consoleKey = sysopKey, .gameSaved = gameSaved}));
       // A wait that a chat came into counts as one poll: the caller was not idle.
       waited += ChatsHeld() == chats ? polled : kPollStep;
       // The wait watched the console to its end, and took a key there as it came.
@@ -150,14 +167,16 @@ unsigned char ReadRemoteKey() {
 }
 
 // Sleeps up to n ticks, waking at once for a key at the console, its end or the host's hang-up.
-void WaitForConsoleKey(int n) {
+void WaitForConsoleKey(int n, ConsoleKeyHandler gameSaved) {
   platform::Console& console = *Sys().console;
   const std::uint32_t start = Sys().clock->BiosTicks();
   for (;;) {
     CheckHostHangup();
     if (console.Lost() || console.KeyWaiting()) return;
     if (TicksElapsed(start, Sys().clock->BiosTicks()) >= static_cast<std::uint32_t>(n)) return;
-    Sys().clock->SleepUntilTickOr(platform::SleepWatch{.console = true});
+    platform::Wake wake = Sys().clock->SleepUntilTickOr(
+        platform::SleepWatch{.console = true, .saves = gameSaved != nullptr});
+    if (wake == platform::Wake::kSaved) gameSaved();
   }
 }
 
@@ -165,14 +184,14 @@ void WaitForConsoleKey(int n) {
 // console, looked for every 2 ticks as a remote caller's are, and his silence ends the run at the
 // same poll as a remote caller's; so does his allowance, while he is idle. There is no UART:
 // the time-out's numbers are those of an empty line.
-unsigned char ReadStdioKey() {
+unsigned char ReadStdioKey(ConsoleKeyHandler gameSaved = nullptr) {
   platform::Console& console = *Sys().console;
   int waited = 0;
   for (;;) {
     CheckHostHangup();
     if (waited != 0) {
       if (!runState.ending) LogOffWhenTimeIsUp();
-      WaitForConsoleKey(kPollStep);
+      WaitForConsoleKey(kPollStep, gameSaved);
     }
     waited += kPollStep;
     if (console.Lost() || console.KeyWaiting()) return ReadLocalKey();
@@ -253,9 +272,13 @@ ConsoleKeyHandler SysopKeyHandler() {
 }
 
 unsigned char INPT() {
-  unsigned char key = callerInfo.remote        ? ReadRemoteKey()
-                      : runState.callerOnStdio ? ReadStdioKey()
-                                               : ReadLocalKey();
+  return KeyWatchingSaves(nullptr);
+}
+
+unsigned char KeyWatchingSaves(ConsoleKeyHandler gameSaved) {
+  unsigned char key = callerInfo.remote        ? ReadRemoteKey(gameSaved)
+                      : runState.callerOnStdio ? ReadStdioKey(gameSaved)
+                                               : ReadLocalKey(gameSaved);
   FilterKey(key);
   return key;
 }
@@ -272,7 +295,11 @@ void GetLine(char* buffer, std::size_t size) {
 }
 
 unsigned char ReadWholeKey() {
-  unsigned char key = INPT();
+  return WholeKeyWatchingSaves(nullptr);
+}
+
+unsigned char WholeKeyWatchingSaves(ConsoleKeyHandler gameSaved) {
+  unsigned char key = KeyWatchingSaves(gameSaved);
   // An arrow or function key at the console arrives as 0 and a scan code; the scan code must not
   // be taken as a second key (Up would open the help, PgDn ask to quit).
   if (key == 0 && !callerInfo.remote && Sys().console->ScanCodeNext()) Sys().console->ReadKey();

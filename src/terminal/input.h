@@ -15,6 +15,11 @@ unsigned char INPT();
 // The next key of the caller as one key: an extended key of the console (0 and its scan code)
 // is read whole and given as 0, which no command or answer takes.
 unsigned char ReadWholeKey();
+// INPT and ReadWholeKey while the board on the caller's screen follows the game: `gameSaved` is
+// called for every save of the game that comes while the caller has pressed no key yet (null
+// watches nothing). Time-outs run as for any key: a save is not a key.
+unsigned char KeyWatchingSaves(ConsoleKeyHandler gameSaved);
+unsigned char WholeKeyWatchingSaves(ConsoleKeyHandler gameSaved);
 // Reads a line without its end into `buffer` of `size` bytes; keys past its last free byte are
 // neither stored nor echoed.
 void GetLine(char* buffer, std::size_t size);

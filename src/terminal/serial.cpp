@@ -128,12 +128,18 @@ int TicksWaitedUnless(int n, const WaitEnds& ends) {
       watch.port = port;
       watch.mostWaiting = ends.mostWaiting;
       watch.console = ends.consoleKey != nullptr;
+      watch.saves = ends.gameSaved != nullptr;
       if (ends.key && OutputStill(port)) watch.ticks = n - elapsed;
     }
     platform::Wake wake = Sys().clock->SleepUntilTickOr(watch);
     if (wake == platform::Wake::kTick) continue;
     earlyWakes++;
     if (wake == platform::Wake::kConsole && ends.consoleKey) ends.consoleKey();
+    // What the save called for took its time: a key may have come meanwhile.
+    if (wake == platform::Wake::kSaved && ends.gameSaved) {
+      ends.gameSaved();
+      lineNews = true;
+    }
     if (wake == platform::Wake::kLine) lineNews = true;
   }
 }

@@ -45,6 +45,9 @@ struct WaitEnds {
   // Called at once for a key at the console (the sysop's ESC); the wait then goes on. Null
   // leaves the console unwatched.
   ConsoleKeyHandler consoleKey = nullptr;
+  // Called at once when a run has saved the game (the board on the caller's screen may be
+  // behind); the wait then goes on. Null leaves the game unwatched.
+  ConsoleKeyHandler gameSaved = nullptr;
 };
 
 // WaitTicks(n) that ends sooner as `ends` says: true when the n ticks passed, false when it

@@ -10,6 +10,7 @@
 #include "session/drop/dropfile.h"
 #include "terminal/output.h"
 #include "terminal/status_screen.h"
+#include "ui/board_on_screen.h"
 #include "ui/screen_kit.h"
 
 namespace kx {
@@ -60,30 +61,38 @@ void SendRuler() {
 }
 
 void SendRowLabel(int row) {
-  if (callerInfo.ansi)
-    std::snprintf(TextBuffer, kTextBufferSize, "\x1b[%2dm%2d\x1b[0;1m \xD7",
-                  IsRedRow(row) ? 31 : 36, row);
-  else
-    std::snprintf(TextBuffer, kTextBufferSize, "%2d \xD7", row);
+  FormatRowLabel(row, TextBuffer, kTextBufferSize);
   OUTPT(TextBuffer);
 }
 
 void SendSquare(int row, int col) {
-  char glyph = MapGlyph(game.board[row][col]);
-  bool marked = ActionMarks[row][col] != 0;
-  if (!callerInfo.ansi || (!marked && !IsGridSquare(row, col))) {
-    char text[2] = {glyph, '\0'};
-    OUTPT(text);
-    return;
-  }
-  if (IsGridSquare(row, col))
-    std::snprintf(TextBuffer, kTextBufferSize, "\x1b[%0d;36m%1c\x1b[0;1m", marked ? 7 : 1, glyph);
-  else
-    std::snprintf(TextBuffer, kTextBufferSize, "\x1b[1;7m%1c\x1b[0;1m", glyph);
-  OUTPT(TextBuffer);
+  char text[kSquareTextSize];
+  FormatSquare(row, col, text, sizeof text);
+  OUTPT(text);
 }
 
 }  // namespace
+
+int FormatRowLabel(int row, char* text, std::size_t size) {
+  if (callerInfo.ansi)
+    return std::snprintf(text, size, "\x1b[%2dm%2d\x1b[0;1m \xD7", IsRedRow(row) ? 31 : 36, row);
+  return std::snprintf(text, size, "%2d \xD7", row);
+}
+
+int FormatSquare(int row, int col, char* text, std::size_t size) {
+  char glyph = MapGlyph(game.board[row][col]);
+  bool marked = ActionMarks[row][col] != 0;
+  if (!callerInfo.ansi || (!marked && !IsGridSquare(row, col)))
+    return std::snprintf(text, size, "%c", glyph);
+  if (IsGridSquare(row, col))
+    return std::snprintf(text, size, "\x1b[%0d;36m%1c\x1b[0;1m", marked ? 7 : 1, glyph);
+  return std::snprintf(text, size, "\x1b[1;7m%1c\x1b[0;1m", glyph);
+}
+
+SquareLook SquareLookNow(int row, int col) {
+  const BoardCell& cell = game.board[row][col];
+  return SquareLook{MapGlyph(cell), ActionMarks[row][col] != 0, cell.owner};
+}
 
 void ShowMap() {
   ShowActivity("Displaying Map", nullptr);
@@ -105,11 +114,14 @@ void ShowMap() {
   OUTPT("   \xC8");
   OUTPT(frame);
   OUTPT("\xBC\n\r");
+  NoteMapShown();
 }
 
 void DrawCell(std::int16_t row, std::int16_t col) {
-  if (!callerInfo.ansi) return;
   if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
+  // The caller knows of his own action on the square, whether or not his screen can show it.
+  NoteSquareShown(row, col);
+  if (!callerInfo.ansi) return;
   std::snprintf(TextBuffer, kTextBufferSize, "\x1b[%0dm\x1b[%0d;%0dH%1c\x1b[0;1m",
                 ActionMarks[row][col] != 0 ? 7 : 1, row + 4, col + 5,
                 GermGlyph(game.board[row][col]));

@@ -17,6 +17,7 @@
 #include "timekeeping/session_clock.h"
 #include "ui/file_display.h"
 #include "ui/league_screen.h"
+#include "ui/live_board.h"
 #include "ui/map.h"
 #include "ui/panel.h"
 #include "ui/screen_kit.h"
@@ -188,11 +189,14 @@ void Move() {
 
 // Prompts until the caller gives a command key; a quit that he does not confirm prompts again.
 unsigned char ReadCommand(bool league) {
+  const char* prompt = league ? "Enter option? (CDFHLMQRSVW!?) " : "Enter option? (CDFHMQRSVW!?) ";
   for (;;) {
+    TellWhatHappenedBeforePrompt();
     OUTPT("\x1b[23;H\x1b[K\x1b[22;H\x1b[K\x1b[1;32m");
-    OUTPT(league ? "Enter option? (CDFHLMQRSVW!?) " : "Enter option? (CDFHMQRSVW!?) ");
+    OUTPT(prompt);
     AnsiWhite();
-    unsigned char command = UpperKey();
+    // Other nodes' moves reach the board on his screen while he thinks.
+    unsigned char command = MenuKeyFollowingBoard(22, 1 + static_cast<int>(std::strlen(prompt)));
     CheckTimeLeft();
     if (command == kEsc || command == 'Q') {
       OUTPT("\x1b[22;30H<Quit>\n\r\x1b[1m Return to BBS? (Yes,[No]) ");
@@ -288,6 +292,7 @@ void Perform(unsigned char command, bool league) {
 
 void UserMenu() {
   bool league = LeagueOffered();
+  StartLiveBoard();
   LookAtLatestGame();
   ClearScreen();
   ShowMap();

@@ -12,6 +12,7 @@
 #include "session/players_online.h"
 #include "terminal/output.h"
 #include "terminal/status_screen.h"
+#include "ui/board_on_screen.h"
 #include "ui/screen_kit.h"
 
 namespace kx {
@@ -39,22 +40,35 @@ void SendPlainUnits(const char* label, std::int16_t count) {
   }
 }
 
+// The panel's lines of counts, each at its own place; only those whose count differs from `shown`
+// are sent, all of them when `all`.
+void SendAnsiCounts(const PanelCounts& now, const PanelCounts& shown, bool all) {
+  // The blank after each number covers the last digit of a number that shrank by one digit.
+  if (all || now.onboard != shown.onboard) {
+    std::snprintf(TextBuffer, kTextBufferSize, "\x1b[8;59H\x1b[0;1mOnboard: \x1b[32m%d ",
+                  now.onboard);
+    OUTPT(TextBuffer);
+  }
+  if (all || now.reserve != shown.reserve) {
+    std::snprintf(TextBuffer, kTextBufferSize, "\x1b[9;59H\x1b[0;1mReserve: \x1b[32m%d ",
+                  now.reserve);
+    OUTPT(TextBuffer);
+  }
+  if ((doorConfig.options & OPT_FEED) && (all || now.feedings != shown.feedings))
+    SendAnsiUnits("\x1b[11;54H\x1b[0;1mFeedings:  ", now.feedings);
+  if ((doorConfig.options & OPT_VACCINE) && (all || now.vaccines != shown.vaccines))
+    SendAnsiUnits("\x1b[12;54H\x1b[0;1mVaccines:  ", now.vaccines);
+  if ((doorConfig.options & OPT_RADIATE) && (all || now.radiation != shown.radiation))
+    SendAnsiUnits("\x1b[13;54H\x1b[0;1mRadiation: ", now.radiation);
+}
+
 // Each line stands at its own place, so the panel can be redrawn over itself after every command.
-void ShowAnsiPanel(const PlayerRecord& me) {
+void ShowAnsiPanel() {
   OUTPT("\x1b[5;53H\x1b[7;31;44m Germ Information \x1b[0;1m");
   std::snprintf(TextBuffer, kTextBufferSize, "\x1b[7;54H\x1b[0;1mGerm Symbol:  \x1b[32m%1c",
                 PlayerLetter(currentPlayer));
   OUTPT(TextBuffer);
-  // The blank after each number covers the last digit of a number that shrank by one digit.
-  std::snprintf(TextBuffer, kTextBufferSize, "\x1b[8;59H\x1b[0;1mOnboard: \x1b[32m%d ", me.onboard);
-  OUTPT(TextBuffer);
-  std::snprintf(TextBuffer, kTextBufferSize, "\x1b[9;59H\x1b[0;1mReserve: \x1b[32m%d ", me.reserve);
-  OUTPT(TextBuffer);
-  if (doorConfig.options & OPT_FEED) SendAnsiUnits("\x1b[11;54H\x1b[0;1mFeedings:  ", me.feedings);
-  if (doorConfig.options & OPT_VACCINE)
-    SendAnsiUnits("\x1b[12;54H\x1b[0;1mVaccines:  ", me.vaccines);
-  if (doorConfig.options & OPT_RADIATE)
-    SendAnsiUnits("\x1b[13;54H\x1b[0;1mRadiation: ", me.radiation);
+  SendAnsiCounts(PanelCountsNow(), PanelCounts{}, true);
 }
 
 void ShowPlainPanel(const PlayerRecord& me) {
@@ -95,11 +109,24 @@ void SendPlayerLine(int slot) {
 }  // namespace
 
 void ShowGermPanel() {
-  const PlayerRecord& me = game.players[currentPlayer];
   if (callerInfo.ansi)
-    ShowAnsiPanel(me);
+    ShowAnsiPanel();
   else
-    ShowPlainPanel(me);
+    ShowPlainPanel(game.players[currentPlayer]);
+  boardOnScreen.panelShown = callerInfo.ansi;
+  boardOnScreen.panel = PanelCountsNow();
+}
+
+PanelCounts PanelCountsNow() {
+  const PlayerRecord& me = game.players[currentPlayer];
+  return PanelCounts{me.onboard, me.reserve, me.feedings, me.vaccines, me.radiation};
+}
+
+void ShowChangedCounts() {
+  const PanelCounts now = PanelCountsNow();
+  if (!boardOnScreen.panelShown || now == boardOnScreen.panel) return;
+  SendAnsiCounts(now, boardOnScreen.panel, false);
+  boardOnScreen.panel = now;
 }
 
 void ShowPlayers(std::int16_t slot) {

@@ -37,11 +37,19 @@ int FakeClock::Waiting(const platform::SleepWatch& watch) const {
   return platform::Sys().serial->OutQueued(watch.port, count) == platform::kSerialOk ? count : -1;
 }
 
+bool FakeClock::SaveSeen(const platform::SleepWatch& watch) const {
+  return watch.saves && platform::Sys().files->RenameWatch().ready;
+}
+
 platform::Wake FakeClock::SleepUntilTickOr(const platform::SleepWatch& watch) {
   sleepCalls++;
   if (KeyWaits(watch)) {
     earlyWakes++;
     return platform::Wake::kConsole;
+  }
+  if (SaveSeen(watch)) {
+    earlyWakes++;
+    return platform::Wake::kSaved;
   }
   // A sleep of several ticks is the same sleep tick by tick, which what a tick brought (by its
   // onTick hooks) ends at the tick's end, as it would wake a real sleep at once.
@@ -53,6 +61,7 @@ platform::Wake FakeClock::SleepUntilTickOr(const platform::SleepWatch& watch) {
     platform::Wake wake = SleepTickUnless(watch);
     if (wake != platform::Wake::kTick) return wake;
     if (KeyWaits(watch)) return platform::Wake::kConsole;
+    if (SaveSeen(watch)) return platform::Wake::kSaved;
     if (!signalledAtStart && signalled()) return platform::Wake::kSignal;
     if (watch.port > 0 && Incoming(watch) > inAtStart) return platform::Wake::kLine;
   }
@@ -60,7 +69,7 @@ platform::Wake FakeClock::SleepUntilTickOr(const platform::SleepWatch& watch) {
 }
 
 platform::Wake FakeClock::SleepTickUnless(const platform::SleepWatch& watch) {
-  const bool watching = watch.console || watch.port > 0;
+  const bool watching = watch.console || watch.port > 0 || watch.saves;
   if (watching && !duringTick.empty() && duringTickRan_ != totalTicks) {
     duringTickRan_ = totalTicks;
     const int inBefore = watch.port > 0 ? Incoming(watch) : 0;
@@ -69,6 +78,10 @@ platform::Wake FakeClock::SleepTickUnless(const platform::SleepWatch& watch) {
     if (KeyWaits(watch)) {
       earlyWakes++;
       return platform::Wake::kConsole;
+    }
+    if (SaveSeen(watch)) {
+      earlyWakes++;
+      return platform::Wake::kSaved;
     }
     if (watch.port > 0) {
       const int outAfter = Waiting(watch);
@@ -293,7 +306,34 @@ bool FailingFileSystem::Close(int handle) {
 bool FailingFileSystem::Rename(const char* from, const char* to) {
   if (Fails()) return false;
   if (beforeRename) beforeRename(from, to);
-  return real_->Rename(from, to);
+  if (!real_->Rename(from, to)) return false;
+  if (!renameWatched.empty() && renameWatched == to) renamesSeen++;
+  return true;
+}
+bool FailingFileSystem::WatchRenamesOnto(const char*, const char* name) {
+  if (!renameWatchWorks) return false;
+  renameWatched = name;
+  return true;
+}
+platform::WaitWatch FailingFileSystem::RenameWatch() {
+  platform::WaitWatch watch;
+  watch.ready = renamesSeen > 0;
+  return watch;
+}
+bool FailingFileSystem::TakeRenames() {
+  renameWatchTakes++;
+  bool seen = renamesSeen > 0;
+  renamesSeen = 0;
+  return seen;
+}
+void FailingFileSystem::OtherNodeSaved(const std::string& gameFile, const std::string& bytes) {
+  const std::string fresh = gameFile + ".OTHER";
+  {
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  std::filesystem::rename(fresh, gameFile);
+  if (!renameWatched.empty() && renameWatched == gameFile) renamesSeen++;
 }
 bool FailingFileSystem::Remove(const char* path) {
   if (Fails()) return false;

@@ -57,6 +57,7 @@ class FakeClock : public platform::Clock {
   // Bytes in the watched line's receive queue, and one more when a line error waits.
   int Incoming(const platform::SleepWatch& watch) const;
   int Waiting(const platform::SleepWatch& watch) const;
+  bool SaveSeen(const platform::SleepWatch& watch) const;
   std::int64_t duringTickRan_ = -1;
 };
 
@@ -221,6 +222,15 @@ class FailingFileSystem : public platform::FileSystem {
   void Unlock(const char* path) override;
   bool HoldMark(const char* path, std::uint64_t key) override;
   bool MarkHeldElsewhere(const char* path, std::uint64_t key) override;
+  // The watch for renames onto one name in the game directory: this run's own renames onto it
+  // count as the system's watch would see them, and a test adds another node's with
+  // OtherNodeSaved. Not counted as operations.
+  bool WatchRenamesOnto(const char* directory, const char* name) override;
+  platform::WaitWatch RenameWatch() override;
+  bool TakeRenames() override;
+  // Another node's run saved the game: writes `bytes` as the game file, renamed into place as a
+  // save is, when given, and lets the watch see the rename.
+  void OtherNodeSaved(const std::string& gameFile, const std::string& bytes);
 
   int operations = 0;
   int failAt = 0;  // 0 fails nothing
@@ -233,6 +243,10 @@ class FailingFileSystem : public platform::FileSystem {
   std::function<void(const char* path)> duringLockWait;
   // Called before each rename is carried out, with its two paths.
   std::function<void(const char* from, const char* to)> beforeRename;
+  bool renameWatchWorks = false;  // a test that follows saves turns the watch on
+  std::string renameWatched;      // the name watched for renames onto it; empty when none is
+  int renamesSeen = 0;        // renames onto it the watch has not yet given up
+  int renameWatchTakes = 0;   // calls of TakeRenames
 
  private:
   // True when this operation is the one to fail; the fake's own failures give their reasons.

@@ -101,6 +101,9 @@ void ScreenGrid::Sequence(const std::string& parameters, char final) {
     int column = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
     cursorLine = std::min(line, kLines);
     cursorColumn = std::min(column, kColumns);
+  } else if (final == 'C' || final == 'D') {
+    int by = numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1;
+    cursorColumn = std::clamp(cursorColumn + (final == 'C' ? by : -by), 1, kColumns);
   } else if (final == 'J' && parameters == "2") {
     Clear();
   } else if (final == 'K' && (parameters.empty() || parameters == "0")) {

@@ -1,7 +1,8 @@
 // A tiny terminal for tests: it takes the bytes the game sends and keeps the screen a person
 // would see, character and attributes per cell, so tests can check where things land.
-// Understood: ESC[r;cH (either number may be left out), ESC[2J, ESC[K, SGR (bold, blink, reverse,
-// colours), "\n", "\r", "\b", "\f" (clears, like a BBS terminal); anything else is noted.
+// Understood: ESC[r;cH (either number may be left out), ESC[nC and ESC[nD, ESC[2J, ESC[K, SGR
+// (bold, blink, reverse, colours), "\n", "\r", "\b", "\f" (clears, like a BBS terminal); anything
+// else is noted.
 #pragma once
 
 #include <string>

@@ -64,6 +64,18 @@ std::string VtermScreen::TakeAnswers() {
   return answers;
 }
 
+int VtermScreen::CursorLine() const {
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+  return cursor.row + 1;
+}
+
+int VtermScreen::CursorColumn() const {
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+  return cursor.col + 1;
+}
+
 VtermCell VtermScreen::At(int line, int column) const {
   VtermCell result;
   if (line < 1 || line > kLines || column < 1 || column > kColumns) return result;

@@ -37,6 +37,9 @@ class VtermScreen {
   // the cursor position report.
   std::string TakeAnswers();
 
+  // Where the cursor stands, counted from 1.
+  int CursorLine() const;
+  int CursorColumn() const;
   // A place outside the screen reads as a blank without attributes.
   VtermCell At(int line, int column) const;
   // `length` places of a line from `column`, in UTF-8.

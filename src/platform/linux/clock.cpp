@@ -68,6 +68,15 @@ bool SleepUntil(const timespec& until) {
   return result == 0;
 }
 
+// What a poll that returned woke for: a key at the console, else the line's news, else a save
+// alone (a key or a byte is never kept waiting for a redraw).
+Wake WhatWoke(const pollfd* fds, nfds_t keysAt, nfds_t savesAt, nfds_t count) {
+  if (keysAt < savesAt && fds[keysAt].revents) return Wake::kConsole;
+  if (keysAt > 0 && fds[0].revents) return Wake::kLine;
+  if (savesAt < count && fds[savesAt].revents) return Wake::kSaved;
+  return Wake::kLine;
+}
+
 tm LocalNow() {
   time_t now = time(nullptr);
   tm local;
@@ -124,7 +133,7 @@ Wake LinuxClock::SleepUntilTickOr(const SleepWatch& watch) {
   if (line.dueNanoseconds >= 0) deadline = LaterBy(now, line.dueNanoseconds, tickStart);
   const bool lineDue = Earlier(deadline, tickStart);
 
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t count = 0;
   if (line.descriptor >= 0 && (line.input || line.output)) {
     short events = static_cast<short>((line.input ? POLLIN : 0) | (line.output ? POLLOUT : 0));
@@ -132,13 +141,16 @@ Wake LinuxClock::SleepUntilTickOr(const SleepWatch& watch) {
   }
   const nfds_t keysAt = count;
   if (keys.descriptor >= 0 && keys.input) fds[count++] = pollfd{keys.descriptor, POLLIN, 0};
+  const nfds_t savesAt = count;
+  WaitWatch saves = watch.saves ? sys.files->RenameWatch() : WaitWatch{};
+  if (saves.descriptor >= 0 && saves.input) fds[count++] = pollfd{saves.descriptor, POLLIN, 0};
 
   // The host's hang-up or end request ends the first sleep after it came, even one that begins
   // after it but before the game looked at the flags again: the game looks once the sleep ends.
   // The flags stay up, and the sleeps of the run's ending that follow sleep on.
   for (;;) {
     int ready = SleepPollUnlessSignalled(fds, count, deadline);
-    if (ready > 0) return keysAt < count && fds[keysAt].revents ? Wake::kConsole : Wake::kLine;
+    if (ready > 0) return WhatWoke(fds, keysAt, savesAt, count);
     if (ready == 0) return lineDue ? Wake::kLine : Wake::kTick;
     if (errno != EINTR) break;
     if (TakeSignalNewToSleeps()) return Wake::kSignal;

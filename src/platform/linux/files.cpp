@@ -190,6 +190,7 @@ const char* LinuxFileSystem::LastFailure() {
 LinuxFileSystem::~LinuxFileSystem() {
   for (OpenLockFile& file : lockFiles_)
     if (file.fd >= 0) ::close(file.fd);
+  if (renameWatch_ >= 0) ::close(renameWatch_);
 }
 
 // Whole-file locks (flock): they belong to the open file, so they conflict between any two opens

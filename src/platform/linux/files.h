@@ -43,6 +43,11 @@ class LinuxFileSystem : public FileSystem {
   bool HoldMark(const char* path, std::uint64_t key) override;
   bool MarkHeldElsewhere(const char* path, std::uint64_t key) override;
 
+  // inotify on the directory for IN_MOVED_TO (save_watch.cpp).
+  bool WatchRenamesOnto(const char* directory, const char* name) override;
+  WaitWatch RenameWatch() override;
+  bool TakeRenames() override;
+
  private:
   // Notes errno as the reason of a failure; returns false.
   bool Failed();
@@ -56,6 +61,8 @@ class LinuxFileSystem : public FileSystem {
     int fd = -1;
   };
   OpenLockFile lockFiles_[4];
+  int renameWatch_ = -1;  // the inotify descriptor, -1 until a watch began
+  char renamedName_[64] = "";
 };
 
 }  // namespace kx::platform

@@ -115,7 +115,7 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
   const bool lineDue = line.dueNanoseconds >= 0 && line.dueNanoseconds < wait;
   if (lineDue) wait = line.dueNanoseconds;
 
-  HANDLE handles[3];
+  HANDLE handles[4];
   DWORD count = 0;
   if (line.descriptor != -1 && (line.input || line.output))
     handles[count++] = HandleOfNumber(line.descriptor);
@@ -126,6 +126,11 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
   // during such a sleep ends the next one.
   const DWORD endAt = EndingWords() == 0 ? count : MAXDWORD;
   if (endAt != MAXDWORD) handles[count++] = RunEndingEvent();
+  // A save of the game comes after everything else: WaitForMultipleObjects gives the
+  // first of the handles that are signalled.
+  WaitWatch saves = watch.saves ? sys.files->RenameWatch() : WaitWatch{};
+  const DWORD savesAt = saves.descriptor != -1 && saves.input ? count : MAXDWORD;
+  if (savesAt != MAXDWORD) handles[count++] = HandleOfNumber(saves.descriptor);
 
   for (;;) {
     DWORD result = count > 0 ? WaitForMultipleObjects(count, handles, FALSE,
@@ -138,6 +143,7 @@ Wake WindowsClock::SleepUntilTickOr(const SleepWatch& watch) {
         return Wake::kSignal;
       }
       if (which == keysAt) return Wake::kConsole;
+      if (which == savesAt) return Wake::kSaved;
       return Wake::kLine;
     }
     if (result != WAIT_TIMEOUT) {

@@ -221,6 +221,7 @@ const char* WindowsFileSystem::LastFailure() {
 WindowsFileSystem::~WindowsFileSystem() {
   for (OpenLockFile& file : lockFiles_)
     if (file.handle != -1) CloseHandle(HandleOf(file.handle));
+  if (renameWatch_ != -1) FindCloseChangeNotification(HandleOf(renameWatch_));
 }
 
 // A lock is the first byte of its lock file, locked through the handle this table keeps: it

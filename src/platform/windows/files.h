@@ -40,6 +40,11 @@ class WindowsFileSystem : public FileSystem {
   bool HoldMark(const char* path, std::uint64_t key) override;
   bool MarkHeldElsewhere(const char* path, std::uint64_t key) override;
 
+  // A change notification on the directory for its file names (save_watch.cpp).
+  bool WatchRenamesOnto(const char* directory, const char* name) override;
+  WaitWatch RenameWatch() override;
+  bool TakeRenames() override;
+
  private:
   // Notes the system's last error as the reason of a failure; returns false.
   bool Failed();
@@ -58,6 +63,7 @@ class WindowsFileSystem : public FileSystem {
   unsigned long lastError_ = 0;
   char failure_[160] = "";
   OpenLockFile lockFiles_[4];
+  int renameWatch_ = -1;  // the change notification's handle, -1 until a watch began
 };
 
 }  // namespace kx::platform

@@ -95,5 +95,20 @@ TEST_F(WindowsFiles, AReadOnlyFileIsNotWritableAndShowsNoWriteBit) {
   EXPECT_TRUE(files.Close(file));
 }
 
+// The watch for saves: a rename in the directory signals it.
+TEST_F(WindowsFiles, ARenameInTheGameFolderIsSeen) {
+  ASSERT_TRUE(files.WatchRenamesOnto(".", "KULVA.DAT"));
+  EXPECT_FALSE(files.TakeRenames());
+  ASSERT_TRUE(WriteWhole("KULVA.DAT.NEW", "game"));
+  ASSERT_TRUE(otherNode.Rename("KULVA.DAT.NEW", "KULVA.DAT"));
+  bool seen = false;
+  // The system signals the change as it notes it, a moment after the rename.
+  for (int look = 0; look < 100 && !seen; ++look) {
+    seen = files.TakeRenames();
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(seen);
+}
+
 }  // namespace
 }  // namespace kx::testing
