@@ -46,8 +46,10 @@ TEST_F(LeagueRun, AMemberAttachesItsStandingsOnceAndImportsTheTable) {
   std::string flo = fake.ReadFile("out/00010064.flo");
   // A line of the system's text files, as the mailers of each system write them.
   const char* end = platform::PathSeparator() == '\\' ? "\r\n" : "\n";
-  EXPECT_EQ(flo,
-            "^" + platform::FullPath((std::string(kLeagueOutFolder) + "/" + name).c_str()) + end);
+  std::string line = "^";
+  line += platform::FullPath((std::string(kLeagueOutFolder) + "/" + name).c_str());
+  line += end;
+  EXPECT_EQ(flo, line);
   EXPECT_FALSE(fake.FileExists("out/00010064.bsy"));
 
   // The packet is what the coordinator will read: this BBS's game and winners, newest first.

@@ -507,7 +507,10 @@ TEST(LeagueMenu, LShowsTheLeagueTablePagedByTheScreenLength) {
     LeagueOfTheGame league(g.fake, SmallLeague());
     callerInfo.ansi = k.ansi;
     callerInfo.screenLines = static_cast<std::int16_t>(k.screenLines);
-    ASSERT_TRUE(g.Play("l" + std::string(k.pages - 1, 'c') + " qy"));
+    std::string keys = "l";
+    keys.append(k.pages - 1, 'c');
+    keys += " qy";
+    ASSERT_TRUE(g.Play(keys));
     const std::string& out = g.Output();
     std::string text = LeagueText(SmallLeague(), k.ansi);
     int perPage = k.screenLines - 3;
