@@ -74,3 +74,6 @@ row, col = int(sys.argv[2]), int(sys.argv[3])
 if len(data) != 4100 or struct.unpack_from("<h", data, 20 + (row * 41 + col) * 4 + 2)[0] != 0:
     raise SystemExit("the piped run under wine did not save its deposit")
 PYTHON
+
+# A sleep on a COM port under wine, woken by the caller's byte at once.
+tests/windows/com_port_wait.sh "$build/kultivax_unit_tests.exe"
