@@ -17,7 +17,9 @@
 #include "session/run.h"
 #include "support/fake_platform.h"
 #include "support/league_fixture.h"
-#include "support/tools.h"
+#ifndef _WIN32
+#include "support/tools.h"  // outside programs are run on Linux alone
+#endif
 
 namespace kx::testing {
 namespace {
@@ -154,6 +156,7 @@ TEST(LeaguePage, WithWebPagesTheAnsiBulletinIsAlsoAPage) {
   EXPECT_FALSE(fake.FileExists("KULVALG.HTN"));
 }
 
+#ifndef _WIN32
 TEST(LeaguePage, PassesAnHtmlChecker) {
   std::string tidy = FindTool("tidy");
   if (tidy.empty()) GTEST_SKIP() << "tidy (Debian package tidy) is not installed";
@@ -166,6 +169,7 @@ TEST(LeaguePage, PassesAnHtmlChecker) {
   EXPECT_EQ(checked.status, 0);
   EXPECT_EQ(checked.output, "");
 }
+#endif
 
 }  // namespace
 }  // namespace kx::testing
