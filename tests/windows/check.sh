@@ -90,3 +90,6 @@ else
   python3 tests/windows/same_screens.py "$linux/kultivax" "$scratch/linux_screens" \
     "$build/kultivax.exe" "$build/kultivax_console_screens.exe" examples/game
 fi
+
+# A sleep on a COM port under wine, woken by the caller's byte at once.
+tests/windows/com_port_wait.sh "$build/kultivax_unit_tests.exe"

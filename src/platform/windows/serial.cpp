@@ -8,11 +8,18 @@
 // bits are the UART's own; its line errors become the error word's bits.
 //
 // A port handle the host opened and handed over (DOOR32 comm type 1) keeps the speed and flow
-// control the host set; its time-outs are the door's while it serves it, and it is given back
-// with its time-outs as found, never closed, its modem lines never lowered.
+// control the host set; its time-outs and event mask are the door's while it serves it, and it is
+// given back with them as found, never closed, its modem lines never lowered.
 //
-// A sleeping door is woken by the ticks alone here: a line of this layer gives no handle to wait
-// on, so a wait ends at the next tick (no busy waiting, a key within a tick).
+// A sleeping door is woken at once by a byte the caller sends (LineWatch): an overlapped
+// WaitCommEvent for EV_RXCHAR stays pending on the port, and its event joins the objects the
+// wait waits on. That needs a handle opened for overlapped calls: a port the door opens is opened
+// so, a host's handle is used so when it was opened so. A host's synchronous handle is woken by
+// the ticks alone, as is a driver that cannot wait for the port's events (a wait it ends at once
+// with nothing): a second handle of the host's port would run the port driver's close on the
+// host's line when it is closed, and a wait on a synchronous handle holds every other call on it.
+#include <winternl.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -57,6 +64,22 @@ std::uint16_t ErrorBitsOf(DWORD errors) {
   return bits;
 }
 
+// True when `handle` was opened for overlapped calls (with neither of the synchronous modes), as
+// the file's mode tells; false when that cannot be told.
+bool OpenedForOverlappedCalls(HANDLE handle) {
+  using QueryFile = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, ULONG);
+  constexpr ULONG kFileModeInformation = 16;
+  constexpr ULONG kSynchronousModes = 0x10 | 0x20;  // FILE_SYNCHRONOUS_IO_ALERT, _NONALERT
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  auto query = ntdll ? reinterpret_cast<QueryFile>(
+                           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationFile")))
+                     : nullptr;
+  IO_STATUS_BLOCK io{};
+  ULONG mode = 0;
+  return query && query(handle, &io, &mode, sizeof mode, kFileModeInformation) >= 0 &&
+         !(mode & kSynchronousModes);
+}
+
 WindowsSerialLibrary* servingLibrary = nullptr;  // the library whose lines a way out gives back
 
 }  // namespace
@@ -64,13 +87,101 @@ WindowsSerialLibrary* servingLibrary = nullptr;  // the library whose lines a wa
 struct WindowsSerialLibrary::Line : SerialQueues {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool handedOver = false;
-  bool gone = false;  // the driver no longer answers: the device went away
+  bool gone = false;              // the driver no longer answers: the device went away
+  bool overlapped = false;        // the handle takes overlapped calls
+  HANDLE transferDone = nullptr;  // the event of an overlapped read or write
+  OVERLAPPED receiveWait{};       // the pending WaitCommEvent for a byte; its event is watched
+  DWORD receiveEvents = 0;        // what the pending WaitCommEvent saw
+  bool receiveWaitPending = false;
+  bool receiveWatchable = false;  // false: the ticks alone wake a sleep on this line
+  DWORD foundMask = 0;
   COMMTIMEOUTS foundTimeouts{};
   int baud = 38400;
   int driverHeld = 0;
   int linesAtClose = 0;
   bool setBit7 = false;
+
+  ~Line();
+  // Reads or writes up to `count` bytes, overlapped or not as the handle takes them; `moved` is
+  // how many moved. False when the driver refused.
+  bool Transfer(bool write, unsigned char* bytes, DWORD count, DWORD& moved);
+  // Asks the driver for EV_RXCHAR alone; the watch is armed at the first sleep.
+  void StartReceiveWatch();
+  // Has a WaitCommEvent for a byte pending, one that ends when a byte comes after this call.
+  // False when the driver cannot wait so: the ticks wake the sleeps from then on.
+  bool ArmReceiveWatch();
+  // Ends the pending wait and gives the port back its event mask as found.
+  void StopReceiveWatch(bool waitForTheEnd);
 };
+
+WindowsSerialLibrary::Line::~Line() {
+  if (receiveWaitPending) StopReceiveWatch(true);  // the driver writes into receiveWait until then
+  if (transferDone) CloseHandle(transferDone);
+  if (receiveWait.hEvent) CloseHandle(receiveWait.hEvent);
+}
+
+bool WindowsSerialLibrary::Line::Transfer(bool write, unsigned char* bytes, DWORD count,
+                                          DWORD& moved) {
+  moved = 0;
+  if (!overlapped)
+    return write ? WriteFile(handle, bytes, count, &moved, nullptr)
+                 : ReadFile(handle, bytes, count, &moved, nullptr);
+  if (!transferDone) transferDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!transferDone) return false;
+  OVERLAPPED io{};
+  io.hEvent = transferDone;
+  BOOL done = write ? WriteFile(handle, bytes, count, nullptr, &io)
+                    : ReadFile(handle, bytes, count, nullptr, &io);
+  if (!done && GetLastError() != ERROR_IO_PENDING) return false;
+  // The door's time-outs end a read at once and a held write within a tick.
+  return GetOverlappedResult(handle, &io, &moved, TRUE);
+}
+
+void WindowsSerialLibrary::Line::StartReceiveWatch() {
+  receiveWait.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  receiveWatchable =
+      receiveWait.hEvent && GetCommMask(handle, &foundMask) && SetCommMask(handle, EV_RXCHAR);
+}
+
+bool WindowsSerialLibrary::Line::ArmReceiveWatch() {
+  if (!receiveWatchable) return false;
+  if (receiveWaitPending) {
+    if (!HasOverlappedIoCompleted(&receiveWait)) return true;
+    DWORD size = 0;
+    receiveWaitPending = false;
+    // A wait that ends without the byte it waits for is a driver that cannot wait for one (wine's
+    // on a pseudo-terminal ends each at once): waiting on it again would wake every sleep at once.
+    if (!GetOverlappedResult(handle, &receiveWait, &size, FALSE) || !(receiveEvents & EV_RXCHAR)) {
+      receiveWatchable = false;
+      return false;
+    }
+  }
+  // A wait that ends at once saw a byte that came before it; the next one waits for news.
+  for (int tries = 0; tries < 2; ++tries) {
+    ResetEvent(receiveWait.hEvent);
+    receiveEvents = 0;
+    const BOOL done = WaitCommEvent(handle, &receiveEvents, &receiveWait);
+    if (done && (receiveEvents & EV_RXCHAR)) continue;
+    if (done || GetLastError() != ERROR_IO_PENDING) {
+      receiveWatchable = false;
+      return false;
+    }
+    receiveWaitPending = true;
+    return true;
+  }
+  return true;  // bytes keep coming: the event is set, the sleep ends at once
+}
+
+void WindowsSerialLibrary::Line::StopReceiveWatch(bool waitForTheEnd) {
+  if (!receiveWait.hEvent) return;
+  SetCommMask(handle, foundMask);  // which ends a pending WaitCommEvent
+  if (!receiveWaitPending || !waitForTheEnd) return;
+  DWORD size = 0;
+  if (WaitForSingleObject(receiveWait.hEvent, 1000) != WAIT_OBJECT_0)
+    CancelIoEx(handle, &receiveWait);
+  GetOverlappedResult(handle, &receiveWait, &size, TRUE);
+  receiveWaitPending = false;
+}
 
 WindowsSerialLibrary::WindowsSerialLibrary() {
   servingLibrary = this;
@@ -107,8 +218,8 @@ int WindowsSerialLibrary::Open(int port, int rxSize, int txSize) {
   if (Find(port)) return kSerialAlreadyOpen;
   char path[32];
   std::snprintf(path, sizeof path, "\\\\.\\COM%d", port);
-  HANDLE handle =
-      CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     std::snprintf(failure_, sizeof failure_, "%s: error %lu", path, GetLastError());
     return kSerialNoSuchPort;
@@ -130,6 +241,7 @@ int WindowsSerialLibrary::StartLine(int port, HANDLE handle, bool handedOver, in
   auto line = std::make_unique<Line>();
   line->handle = handle;
   line->handedOver = handedOver;
+  line->overlapped = !handedOver || OpenedForOverlappedCalls(handle);
   DCB state{};
   state.DCBlength = sizeof state;
   COMMTIMEOUTS door = DoorTimeouts();
@@ -142,6 +254,7 @@ int WindowsSerialLibrary::StartLine(int port, HANDLE handle, bool handedOver, in
   }
   line->baud = static_cast<int>(state.BaudRate);
   line->SetSizes(rxSize, txSize);
+  if (line->overlapped) line->StartReceiveWatch();
   lines_[static_cast<std::size_t>(port - 1)] = std::move(line);
   return kSerialOk;
 }
@@ -163,8 +276,7 @@ void WindowsSerialLibrary::PumpLine(Line& line) {
     unsigned char bytes[256];
     DWORD got = 0;
     want = std::min<DWORD>(want, sizeof bytes);
-    if (ReadFile(line.handle, bytes, want, &got, nullptr))
-      line.rx.insert(line.rx.end(), bytes, bytes + got);
+    if (line.Transfer(false, bytes, want, got)) line.rx.insert(line.rx.end(), bytes, bytes + got);
   }
   int driverRoom = DriverQueueLimit(line.baud) - static_cast<int>(status.cbOutQue);
   int hand = std::min(driverRoom, static_cast<int>(line.tx.size()));
@@ -176,7 +288,7 @@ void WindowsSerialLibrary::PumpLine(Line& line) {
     if (line.setBit7)
       for (int i = 0; i < hand; ++i) bytes[i] |= 0x80;
     DWORD put = 0;
-    if (WriteFile(line.handle, bytes, static_cast<DWORD>(hand), &put, nullptr) || put > 0) {
+    if (line.Transfer(true, bytes, static_cast<DWORD>(hand), put) || put > 0) {
       line.tx.erase(line.tx.begin(), line.tx.begin() + put);
       line.driverHeld += static_cast<int>(put);
     }
@@ -293,6 +405,7 @@ int WindowsSerialLibrary::SetOption(int port, int option, int value) {
 int WindowsSerialLibrary::Close(int port) {
   Line* line = Find(port);
   if (!line) return kSerialNotOpen;
+  line->StopReceiveWatch(true);
   SetCommTimeouts(line->handle, &line->foundTimeouts);
   if (!line->handedOver) {
     // A port the door opened drops the lines it is not asked to keep up; the host's keeps its.
@@ -304,6 +417,27 @@ int WindowsSerialLibrary::Close(int port) {
   return kSerialOk;
 }
 
+// A sleep wakes for a byte while the receive queue has room: at once when the driver holds one
+// already, else by the pending WaitCommEvent's event. The look at the driver's queue comes after
+// the wait is armed, so a byte landing between the two is never slept through.
+WaitWatch WindowsSerialLibrary::LineWatch(int port, int) {
+  WaitWatch watch;
+  Line* line = Find(port);
+  if (!line || line->gone || line->rx.size() >= line->rxCapacity || !line->ArmReceiveWatch())
+    return watch;
+  DWORD errors = 0;
+  COMSTAT status{};
+  if (!ClearCommError(line->handle, &errors, &status)) return watch;
+  line->errors |= ErrorBitsOf(errors);
+  if (status.cbInQue > 0) {
+    watch.ready = true;
+    return watch;
+  }
+  watch.descriptor = NumberOfHandle(line->receiveWait.hEvent);
+  watch.input = true;
+  return watch;
+}
+
 void WindowsSerialLibrary::Pump() {
   for (auto& line : lines_)
     if (line) PumpLine(*line);
@@ -311,7 +445,10 @@ void WindowsSerialLibrary::Pump() {
 
 void WindowsSerialLibrary::GiveBackAll() {
   for (auto& line : lines_)
-    if (line && line->handedOver) SetCommTimeouts(line->handle, &line->foundTimeouts);
+    if (line && line->handedOver) {
+      line->StopReceiveWatch(false);
+      SetCommTimeouts(line->handle, &line->foundTimeouts);
+    }
 }
 
 }  // namespace kx::platform

@@ -81,6 +81,8 @@ class WindowsSerialLibrary : public SerialLibrary {
   int SetOption(int port, int option, int value) override;
   int Close(int port) override;
   void Pump() override;
+  // The port's receive event while the receive queue has room (see windows/serial.cpp).
+  WaitWatch LineWatch(int port, int mostWaiting) override;
   // True when the system has a device named COMn.
   bool HasPort(int port) override;
   const char* LastFailure() override { return failure_; }
