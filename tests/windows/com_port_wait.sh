@@ -33,8 +33,11 @@ for port in com1 com2; do
 done
 wineserver -w  # wine links the ports it names when it next starts
 
+# The server started apart, so what it prints of its objects as it goes never reaches the log.
+wineserver >/dev/null 2>&1
 LD_PRELOAD="$scratch/pty_modem_lines.so" wine "$tests" --gtest_also_run_disabled_tests \
   --gtest_filter='DISABLED_WindowsComPort.*'
 wineserver -w
+wineserver >/dev/null 2>&1
 wine "$tests" --gtest_also_run_disabled_tests \
   --gtest_filter='DISABLED_WindowsComPortWithoutModemLines.*'
