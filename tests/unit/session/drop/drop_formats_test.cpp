@@ -36,17 +36,26 @@ struct Layout {
   CallerInfo result;
 };
 
-Layout Door32() {
+// The caller of a whole file: a remote one on 24 rows, with the name, speed, minutes and port
+// the file gives.
+CallerInfo RemoteCaller(const char* name, std::int32_t baud, std::int16_t minutes,
+                        const char* portName, int portNumber, LineKind kind) {
   CallerInfo c = StartUpCaller();
-  std::strcpy(c.callerName, "Spore Lord");
-  c.baudRate = 38400;
-  c.minutesLeft = 45;
+  std::strcpy(c.callerName, name);
+  c.baudRate = baud;
+  c.minutesLeft = minutes;
   c.screenLines = 24;
   c.screenMeasure = ScreenMeasure::kTerminalRows;
   c.remote = true;
-  std::strcpy(c.portName, "NOD3");
-  c.portNumber = kHandedLinePort;
-  c.lineKind = LineKind::kTelnetSocket;
+  std::strcpy(c.portName, portName);
+  c.portNumber = portNumber;
+  c.lineKind = kind;
+  return c;
+}
+
+Layout Door32() {
+  CallerInfo c =
+      RemoteCaller("Spore Lord", 38400, 45, "NOD3", kHandedLinePort, LineKind::kTelnetSocket);
   c.lineHandle = 7;
   c.nodeNumber = 3;
   return {"door32.sys",
@@ -56,16 +65,7 @@ Layout Door32() {
 }
 
 Layout DoorSys() {
-  CallerInfo c = StartUpCaller();
-  std::strcpy(c.callerName, "Spore Lord");
-  c.baudRate = 19200;
-  c.minutesLeft = 45;
-  c.screenLines = 24;
-  c.screenMeasure = ScreenMeasure::kTerminalRows;
-  c.remote = true;
-  std::strcpy(c.portName, "COM1");
-  c.portNumber = 1;
-  c.lineKind = LineKind::kSerialDevice;
+  CallerInfo c = RemoteCaller("Spore Lord", 19200, 45, "COM1", 1, LineKind::kSerialDevice);
   c.nodeNumber = 2;
   Lines lines(52, "3 NG COM2:");
   lines[0] = "COM1:";
@@ -81,30 +81,12 @@ Layout DoorSys() {
 }
 
 Layout Callinfo() {
-  CallerInfo c = StartUpCaller();
-  std::strcpy(c.callerName, "JOHN CALLER");
-  c.baudRate = 9600;
-  c.minutesLeft = 40;
-  c.screenLines = 24;
-  c.screenMeasure = ScreenMeasure::kTerminalRows;
-  c.remote = true;
-  std::strcpy(c.portName, "COM2");
-  c.portNumber = 2;
-  c.lineKind = LineKind::kSerialDevice;
+  CallerInfo c = RemoteCaller("JOHN CALLER", 9600, 40, "COM2", 2, LineKind::kSerialDevice);
   return {"callinfo.bbs", CallinfoLines(), c};
 }
 
 Layout Dorinfo() {
-  CallerInfo c = StartUpCaller();
-  std::strcpy(c.callerName, "JOHN CALLER");
-  c.baudRate = 19200;
-  c.minutesLeft = 45;
-  c.screenLines = 24;
-  c.screenMeasure = ScreenMeasure::kTerminalRows;
-  c.remote = true;
-  std::strcpy(c.portName, "COM1");
-  c.portNumber = 1;
-  c.lineKind = LineKind::kSerialDevice;
+  CallerInfo c = RemoteCaller("JOHN CALLER", 19200, 45, "COM1", 1, LineKind::kSerialDevice);
   c.nodeNumber = 1;
   return {"dorinfo1.def",
           {"ORVANDE VALLEY BBS", "MIRA", "KOSKINEN", "COM1", "19200 BAUD,N,8,1", "0", "JOHN",
