@@ -48,14 +48,16 @@ class Trace {
            tracer_.ReadUntil("attached", kWait);
   }
   std::string Why() const { return tracer_.Output().empty() ? "no strace" : tracer_.Output(); }
-  // Detaches and gives the lines traced, without strace's pid in front of each.
+  // Detaches and gives the calls traced, without the pid strace writes in front of each.
   std::vector<std::string> Detach() {
     ::kill(tracer_.Pid(), SIGINT);
     tracer_.WaitExit(kWait);
     std::vector<std::string> calls;
     std::ifstream in(file_);
-    for (std::string line; std::getline(in, line);)
-      calls.push_back(line.substr(line.find(' ') + 1));
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t call = line.find_first_not_of(' ', line.find(' '));  // past the pid
+      if (call != std::string::npos) calls.push_back(line.substr(call));
+    }
     return calls;
   }
 
