@@ -25,9 +25,9 @@ set(KX_LINUX_ONLY_CASES
     RunFlow.DropSwitchPathTooLongIsRefusedWithItsReason
     RunFlow.MissingConfigurationOrDropFileEndsWithItsLogLineAlone
     RunFlow.ReportRunTellsStandardErrorOfABulletinItCannotWrite)
-# The console screen's cases need a console: they run apart, at wine's console on a
-# pseudo-terminal (util-linux's script gives one).
-list(APPEND KX_LINUX_ONLY_CASES WindowsConsoleScreen.*)
+# The console screen's and console keys' cases need a console: they run apart, at wine's console
+# on a pseudo-terminal (util-linux's script gives one).
+list(APPEND KX_LINUX_ONLY_CASES WindowsConsoleScreen.* WindowsConsoleKeys.*)
 list(JOIN KX_LINUX_ONLY_CASES ":" KX_LINUX_ONLY_FILTER)
 enable_testing()
 # One wine process for the whole suite: starting wine for each case would take minutes.
@@ -36,7 +36,7 @@ set_tests_properties(kultivax_unit_tests PROPERTIES TIMEOUT 600)
 find_program(KX_SCRIPT script)
 if(KX_WINE AND KX_SCRIPT)
   add_test(NAME kultivax_console_screen_tests
-           COMMAND ${KX_SCRIPT} -qec "'${KX_WINE}' '$<TARGET_FILE:kultivax_unit_tests>' --gtest_filter=WindowsConsoleScreen.*" /dev/null)
+           COMMAND ${KX_SCRIPT} -qec "'${KX_WINE}' '$<TARGET_FILE:kultivax_unit_tests>' --gtest_filter=WindowsConsoleScreen.*:WindowsConsoleKeys.*" /dev/null)
   set_tests_properties(kultivax_console_screen_tests PROPERTIES TIMEOUT 300)
 endif()
 
