@@ -37,7 +37,20 @@ constexpr std::size_t kBoardAt = 20;  // the first square in KULVA.DAT
 constexpr std::size_t kPlayersAt = 2480;
 constexpr std::size_t kPlayerSize = 60;
 constexpr const char* kInUse = "Kultivax is being played on another node right now.";
-constexpr const char* kFakeTime = "/usr/bin/faketime";
+// The clock-moving library of Debian's faketime, loaded into the door itself: its wrapper
+// program shares a semaphore named by its process number, which a killed run leaves behind for a
+// later one of the same number to fail on.
+constexpr const char* kFakeTimeLibraries[] = {
+    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+    "/usr/lib/faketime/libfaketime.so.1",
+};
+
+std::string FakeTimeLibrary() {
+  for (const char* path : kFakeTimeLibraries)
+    if (::access(path, R_OK) == 0) return path;
+  return "";
+}
 
 std::int16_t Word(const std::string& bytes, std::size_t at) {
   return static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
@@ -84,10 +97,10 @@ class Node {
       const char* sanitizer = std::getenv("ASAN_OPTIONS");
       std::string asan =
           std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
-      started_ = session_.Start(
-          "/usr/bin/env",
-          {"FAKETIME_DONT_FAKE_MONOTONIC=1", asan, kFakeTime, fakeTime, KX_BINARY, "CFG-" + tag},
-          game.Path());
+      started_ = session_.Start("/usr/bin/env",
+                                {"LD_PRELOAD=" + FakeTimeLibrary(), "FAKETIME=@" + fakeTime,
+                                 "FAKETIME_DONT_FAKE_MONOTONIC=1", asan, KX_BINARY, "CFG-" + tag},
+                                game.Path());
     }
   }
 
@@ -404,7 +417,7 @@ TEST_F(Nodes, DayThatTurnsWhileTwoPlayTurnsOnceInTheFirstRunOfTheNewDay) {
 // started then gets in first, and the waiting ones press their keys one after another: whatever
 // day their runs started on, the board turns once, for 1 to 4 waiting callers.
 TEST_F(Nodes, DayTurnsOnceAcrossMidnightHoweverManyCallersWaitedAtTheTitle) {
-  if (::access(kFakeTime, X_OK) != 0) GTEST_SKIP() << "no " << kFakeTime;
+  if (FakeTimeLibrary().empty()) GTEST_SKIP() << "no faketime library (Debian package faketime)";
   for (int waiting = 1; waiting <= 4; ++waiting) {
     TempGameDirectory day;
     day.Write("ORVANDE.BYE", "Bye!\r\n");
