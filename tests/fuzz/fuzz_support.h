@@ -64,7 +64,8 @@ constexpr std::int16_t kForcedSpeeds[4] = {-1, 0, 1200, 4800};
 // the configuration, the rest is the file. The read must never overrun a field; it refuses a
 // file without a name and otherwise leaves a caller the rest of the door can serve: a name
 // without control characters (an 8-bit CSI among them), a port word, a speed, and a line whose
-// kind agrees with it (a socket may come without a handle: the run then finds it is none). True when a caller was read.
+// kind agrees with it (a socket may come without a handle: the run then finds it is none). True
+// when a caller was read.
 inline bool FuzzDropFile(const char* fileName, const std::uint8_t* data, std::size_t size) {
   if (size == 0) return false;
   EnterScratchDirectory(fileName);

@@ -245,8 +245,8 @@ class FailingFileSystem : public platform::FileSystem {
   std::function<void(const char* from, const char* to)> beforeRename;
   bool renameWatchWorks = false;  // a test that follows saves turns the watch on
   std::string renameWatched;      // the name watched for renames onto it; empty when none is
-  int renamesSeen = 0;        // renames onto it the watch has not yet given up
-  int renameWatchTakes = 0;   // calls of TakeRenames
+  int renamesSeen = 0;            // renames onto it the watch has not yet given up
+  int renameWatchTakes = 0;       // calls of TakeRenames
 
  private:
   // True when this operation is the one to fail; the fake's own failures give their reasons.
