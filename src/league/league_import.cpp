@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "league/outbound.h"
+#include "league/whole_file.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
 #include "session/line_reader.h"
@@ -20,22 +21,17 @@ bool Refuse(std::string& why, const char* text) {
 
 // Reads the file whole, unless it is longer than a packet can be.
 bool ReadPacketFile(const char* path, std::vector<std::uint8_t>& bytes, std::string& why) {
-  platform::FileSystem& files = *platform::Sys().files;
-  int handle = files.Open(path, platform::OpenMode::kRead);
-  if (handle < 0) return Refuse(why, files.LastFailure());
-  long size = files.Size(handle);
-  bool read = size >= 0 && static_cast<std::size_t>(size) <= kPacketSizeMost;
-  if (!read) why = "too long for a league packet";
-  if (read) bytes.resize(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  while (read && got < bytes.size()) {
-    long piece = files.Read(handle, bytes.data() + got, bytes.size() - got);
-    read = piece > 0;
-    if (read) got += static_cast<std::size_t>(piece);
-    if (!read) why = "cannot be read";
+  switch (ReadWholeFile(path, kPacketSizeMost, bytes)) {
+    case WholeFileRead::kRead:
+      return true;
+    case WholeFileRead::kUnopened:
+      return Refuse(why, platform::Sys().files->LastFailure());
+    case WholeFileRead::kTooLong:
+      return Refuse(why, "too long for a league packet");
+    case WholeFileRead::kUnreadable:
+      break;
   }
-  files.Close(handle);
-  return read;
+  return Refuse(why, "cannot be read");
 }
 
 // `name` as a log may show it: without control characters.

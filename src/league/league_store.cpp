@@ -7,6 +7,7 @@
 
 #include "league/league_bytes.h"
 #include "league/league_file.h"
+#include "league/whole_file.h"
 #include "platform/platform.h"
 
 namespace kx {
@@ -33,26 +34,6 @@ bool ReadTable(LeagueReader& in, LeagueTable& table) {
   for (LeagueBbs& bbs : table.bbses)
     if (!ReadLeagueBbs(in, bbs)) return false;
   return true;
-}
-
-// The whole file read into `bytes`; false when it cannot be.
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
-  platform::FileSystem& files = *platform::Sys().files;
-  int handle = files.Open(path, platform::OpenMode::kRead);
-  if (handle < 0) return false;
-  long size = files.Size(handle);
-  bool read = size >= 0 && static_cast<std::size_t>(size) <= kStoreSizeMost;
-  if (read) {
-    bytes.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    while (read && got < bytes.size()) {
-      long piece = files.Read(handle, bytes.data() + got, bytes.size() - got);
-      read = piece > 0;
-      if (read) got += static_cast<std::size_t>(piece);
-    }
-  }
-  files.Close(handle);
-  return read;
 }
 
 }  // namespace
@@ -98,7 +79,7 @@ bool ReadLeagueStore(LeagueStore& store) {
   store = LeagueStore{};
   if (platform::Sys().files->Missing(kLeagueStoreFile)) return true;
   std::vector<std::uint8_t> bytes;
-  return ReadWholeFile(kLeagueStoreFile, bytes) &&
+  return ReadWholeFile(kLeagueStoreFile, kStoreSizeMost, bytes) == WholeFileRead::kRead &&
          DecodeLeagueStore(bytes.data(), bytes.size(), store);
 }
 
