@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/lifecycle.h"
+#include "platform/file_replace.h"
 #include "platform/platform.h"
 #include "session/failure_line.h"
 #include "session/run.h"
@@ -131,52 +132,10 @@ bool ReadWholeFile(int handle, std::uint8_t (&bytes)[kDatabaseSize], char (&reas
   return true;
 }
 
-// What this process may do with KULVA.DAT before it puts a new game in its place: replace the
-// file there, make the first one, or nothing (the file is there and may not be written; the
-// reason is kept).
-enum class GameFileAccess { kWritable, kMissing, kRefused };
-
-GameFileAccess GameFileAccessNow(char (&reason)[kReasonSize]) {
-  platform::FileSystem& files = *platform::Sys().files;
-  if (files.MayWrite(kDatabaseFile)) return GameFileAccess::kWritable;
-  NoteFailure(reason);
-  return files.Missing(kDatabaseFile) ? GameFileAccess::kMissing : GameFileAccess::kRefused;
-}
-
-// Writes the bytes to the copy, flushes them to the disk, puts the copy in the database's place
-// and flushes the directory, so the new game is there after a power cut. A database that this
-// process may not write (the sysop made it read-only) is not replaced behind his back, and the
-// copy takes the owner, group and permission bits of the database it replaces, so a run of root
-// or of the sysop's own account leaves the game to the account the BBS runs the door as. False,
-// with the reason, when any step failed; the database is then as it was.
+// The crash-safe save of the game's bytes in KULVA.DAT's place.
 bool ReplaceDatabase(const std::uint8_t (&bytes)[kDatabaseSize], char (&reason)[kReasonSize]) {
-  platform::FileSystem& files = *platform::Sys().files;
-  GameFileAccess access = GameFileAccessNow(reason);
-  if (access == GameFileAccess::kRefused) return false;
-  int bits = -1;  // none for the first save of a game directory
-  if (access == GameFileAccess::kWritable) {
-    bits = files.PermissionBits(kDatabaseFile);
-    if (bits < 0) return NoteFailure(reason);
-  }
-  int handle = files.Open(kDatabaseCopy, platform::OpenMode::kWrite);
-  if (handle < 0) return NoteFailure(reason);
-  if (bits >= 0) files.TakeOwnerOf(handle, kDatabaseFile);
-  bool written = (bits < 0 || files.SetPermissionBits(handle, bits)) &&
-                 files.Write(handle, bytes, kDatabaseSize) && files.Sync(handle);
-  if (!written) NoteFailure(reason);
-  bool closed = files.Close(handle);
-  if (written && !closed) NoteFailure(reason);
-  if (written && closed) {
-    if (files.Rename(kDatabaseCopy, kDatabaseFile)) {
-      // The game is saved whatever this gives: a directory that cannot be flushed risks only
-      // the old game coming back after a power cut.
-      files.SyncDirectory(kGameDirectory);
-      return true;
-    }
-    NoteFailure(reason);
-  }
-  files.Remove(kDatabaseCopy);
-  return false;
+  return platform::ReplaceFileWhole(kDatabaseFile, kDatabaseCopy, kGameDirectory, bytes,
+                                    kDatabaseSize, reason, sizeof reason);
 }
 
 // Logs the message of a failed routine and, in a line of its own under it, why it failed, in
@@ -376,7 +335,9 @@ bool DBcheck() {
                   kDatabaseFile);
     return RefuseUnsaveable("no room on the disk", reason, message);
   }
-  if (GameFileAccessNow(reason) != GameFileAccess::kRefused) return true;
+  if (platform::FileAccessNow(kDatabaseFile, reason, sizeof reason) !=
+      platform::FileAccess::kRefused)
+    return true;
   char what[kReasonSize];
   std::snprintf(what, sizeof what, "%s is not writable", kDatabaseFile);
   char message[80];

@@ -8,6 +8,7 @@
 #include "league/league_bytes.h"
 #include "league/league_file.h"
 #include "league/whole_file.h"
+#include "platform/file_replace.h"
 #include "platform/platform.h"
 
 namespace kx {
@@ -84,18 +85,10 @@ bool ReadLeagueStore(LeagueStore& store) {
 }
 
 bool SaveLeagueStore(const LeagueStore& store) {
-  platform::FileSystem& files = *platform::Sys().files;
   std::vector<std::uint8_t> bytes = EncodeLeagueStore(store);
-  int handle = files.Open(kLeagueStoreCopy, platform::OpenMode::kWrite);
-  if (handle < 0) return false;
-  bool written = files.Write(handle, bytes.data(), bytes.size()) && files.Sync(handle);
-  bool closed = files.Close(handle);
-  if (written && closed && files.Rename(kLeagueStoreCopy, kLeagueStoreFile)) {
-    files.SyncDirectory(".");
-    return true;
-  }
-  files.Remove(kLeagueStoreCopy);
-  return false;
+  char reason[96];
+  return platform::ReplaceFileWhole(kLeagueStoreFile, kLeagueStoreCopy, ".", bytes.data(),
+                                    bytes.size(), reason, sizeof reason);
 }
 
 std::uint32_t LastSequenceFrom(const LeagueStore& store, const char* address) {
