@@ -64,17 +64,6 @@ int UsedSlots() {
   return count > kSlots ? kSlots : count;
 }
 
-// Compares a stored name with a caller's name without regard to case. Only as much of the
-// caller's name counts as a slot can hold, so an over-long name still finds the slot it was
-// given.
-bool SameName(const char* stored, const char* name) {
-  for (int i = 0; i < kNameSize - 1; i++) {
-    if (platform::LowerAscii(stored[i]) != platform::LowerAscii(name[i])) return false;
-    if (stored[i] == '\0') return true;
-  }
-  return stored[kNameSize - 1] == '\0';
-}
-
 void CopyText(char* field, std::size_t size, const char* text) {
   std::memset(field, 0, size);
   std::strncpy(field, text, size - 1);
@@ -166,11 +155,19 @@ void NewGame() {
   FreshSlots(params);
 }
 
+bool SamePlayerName(const char* stored, const char* name) {
+  for (int i = 0; i < kNameSize - 1; i++) {
+    if (platform::LowerAscii(stored[i]) != platform::LowerAscii(name[i])) return false;
+    if (stored[i] == '\0') return true;
+  }
+  return stored[kNameSize - 1] == '\0';
+}
+
 bool FindPlayer(const char* name) {
   currentPlayer = kNoPlayer;
   int used = UsedSlots();
   for (int slot = 0; slot < used; slot++) {
-    if (SameName(game.players[slot].name, name)) {
+    if (SamePlayerName(game.players[slot].name, name)) {
       currentPlayer = static_cast<std::int16_t>(slot);
       return true;
     }
@@ -188,7 +185,7 @@ bool FindPlayer(const char* name) {
 }
 
 bool IsPlayerAt(int slot, const char* name) {
-  return slot >= 0 && slot < UsedSlots() && SameName(game.players[slot].name, name);
+  return slot >= 0 && slot < UsedSlots() && SamePlayerName(game.players[slot].name, name);
 }
 
 int RankPlayers(std::int16_t* order) {

@@ -33,6 +33,10 @@ TimeOfDay TimeStampNow();
 
 // Replaces the game in memory with a new one (not written).
 void NewGame();
+// Compares a stored name with a caller's name without regard to case, as the game tells its
+// players apart. Only as much of the caller's name counts as a slot can hold, so an over-long
+// name still finds the slot it was given.
+bool SamePlayerName(const char* stored, const char* name);
 // Finds or admits the named person; false when the game is full.
 bool FindPlayer(const char* name);
 // True when `slot` is a used slot that holds the named person.

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "game/lifecycle.h"
 #include "game/state.h"
-#include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
 #include "session/run.h"
@@ -39,11 +39,6 @@ const char* NameLockedOutOn(char* line, const DateText& today) {
   line[std::strcspn(line, "\n")] = '\0';
   if (std::strncmp(line, today.text, kDateLength) != 0 || line[kDateLength] != ' ') return nullptr;
   return line + kDateLength + 1;
-}
-
-// Names as the game tells its players apart: without regard to case, as far as a slot holds.
-bool SameCaller(const char* a, const char* b) {
-  return platform::SameIgnoringCase(a, b, kNameSize - 1);
 }
 
 // Today's lines of the file, each ending in "\n".
@@ -84,7 +79,7 @@ bool LockedOutToday(const char* name) {
   for (std::size_t at = 0; at < lines.size();) {
     std::size_t end = lines.find('\n', at);
     std::string line = lines.substr(at, end - at);
-    if (SameCaller(line.c_str() + kDateLength + 1, name)) return true;
+    if (SamePlayerName(line.c_str() + kDateLength + 1, name)) return true;
     at = end + 1;
   }
   return false;
