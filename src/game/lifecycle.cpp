@@ -19,21 +19,16 @@ namespace kx {
 
 namespace {
 
-constexpr int kParamCount = 5;
-constexpr std::int16_t kResourceMax = 999;
-constexpr std::int16_t kResourceDefault = 2;
-constexpr std::int16_t kThresholdMin = 100;
-constexpr std::int16_t kThresholdMax = 200;
 constexpr int kWallLengthDraw = 5;  // a wall's length is draw(5) + 1 steps past its first square
 constexpr int kShellGaps[] = {9, 5, 3, 1};
 
 std::int16_t ResourceInRange(long value) {
-  return value >= 0 && value <= kResourceMax ? static_cast<std::int16_t>(value) : kResourceDefault;
+  return value >= 0 && value <= kResourceMost ? static_cast<std::int16_t>(value) : kResourceDefault;
 }
 
 std::int16_t ThresholdInRange(long value) {
-  return value >= kThresholdMin && value <= kThresholdMax ? static_cast<std::int16_t>(value)
-                                                          : kThresholdMin;
+  return value >= kThresholdLeast && value <= kThresholdMost ? static_cast<std::int16_t>(value)
+                                                             : kThresholdLeast;
 }
 
 std::int16_t ToInt16(long value) {
@@ -42,12 +37,12 @@ std::int16_t ToInt16(long value) {
   return static_cast<std::int16_t>(value);
 }
 
-// Reads up to kParamCount decimal numbers from the start of the line and stops at the first text
-// that is not one. Returns how many were read.
+// Reads up to kGameParamCount decimal numbers from the start of the line and stops at the first
+// text that is not one. Returns how many were read.
 int ReadNumbers(const char* line, long* numbers) {
   int count = 0;
   const char* at = line;
-  while (at && count < kParamCount) {
+  while (at && count < kGameParamCount) {
     char* end = nullptr;
     long value = std::strtol(at, &end, 10);
     if (end == at) break;
@@ -121,7 +116,7 @@ void RefuseFullGame() {
 }  // namespace
 
 GameParams ReadGameParams(const char* line, std::int16_t previousThreshold) {
-  long numbers[kParamCount] = {0, 0, 0, 0, previousThreshold};
+  long numbers[kGameParamCount] = {0, 0, 0, 0, previousThreshold};
   ReadNumbers(line, numbers);
   return GameParams{ResourceInRange(numbers[0]), ResourceInRange(numbers[1]),
                     ResourceInRange(numbers[2]), ToInt16(numbers[3]), ThresholdInRange(numbers[4])};

@@ -27,6 +27,15 @@ constexpr int kWallCount = 10;
 // Reads the parameter line; `previousThreshold` stands when the line has no fifth number.
 GameParams ReadGameParams(const char* line, std::int16_t previousThreshold);
 
+// The game parameters of configuration line 12 that a new game reads: five numbers, the
+// feedings, radiation units and vaccines (each 0 to 999, else 2), a place holder and the win
+// threshold (100 to 200, else 100).
+constexpr int kGameParamCount = 5;
+constexpr std::int16_t kResourceMost = 999;
+constexpr std::int16_t kResourceDefault = 2;
+constexpr std::int16_t kThresholdLeast = 100;
+constexpr std::int16_t kThresholdMost = 200;
+
 // Today's date and the present time of day in the layouts the game header stores.
 DateStamp DateStampNow();
 TimeOfDay TimeStampNow();

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/lifecycle.h"
 #include "session/config.h"
 #include "session/failure_line.h"
+#include "session/line_reader.h"
 #include "timekeeping/event_log.h"
 
 namespace kx {
@@ -22,24 +24,11 @@ constexpr std::size_t kWarningSize = 400;
 constexpr std::int16_t kMostDoorMinutes = 546;
 constexpr std::uint16_t kFeatureBits = 0x7F;
 
-// The ranges of the game parameters, and what a new game takes for a number outside them.
-constexpr std::int32_t kMostResource = 999;
-constexpr std::int32_t kLeastThreshold = 100;
-constexpr std::int32_t kMostThreshold = 200;
-constexpr int kParamCount = 5;
+// Where the game parameters' ranges (game/lifecycle.h) put each number on line 12.
 constexpr int kThresholdParam = 4;
 constexpr int kResourceCount = 3;
 constexpr const char* kResourceNames[kResourceCount] = {"the feedings", "the radiation units",
                                                         "the vaccines"};
-
-bool IsWhite(char ch) {
-  return ch == ' ' || (ch >= '\t' && ch <= '\r');
-}
-
-const char* SkipWhite(const char* text) {
-  while (IsWhite(*text)) ++text;
-  return text;
-}
 
 // A line's text as a warning quotes it: at most kQuoteLength characters, cut with "...".
 struct Quote {
@@ -199,11 +188,11 @@ const char* NumberEnd(const char* text) {
 // Line 12: the five numbers a new game reads, up to the first text that is no number, and their
 // ranges. What a new game takes for a missing or out-of-range number is told.
 void CheckGameParams(const char* path, const char* line) {
-  std::int32_t values[kParamCount] = {};
-  const char* words[kParamCount] = {};
+  std::int32_t values[kGameParamCount] = {};
+  const char* words[kGameParamCount] = {};
   int count = 0;
   const char* at = line;
-  while (count < kParamCount && ReadDecimal(at, values[count])) {
+  while (count < kGameParamCount && ReadDecimal(at, values[count])) {
     words[count++] = SkipWhite(at);
     at = NumberEnd(at);
   }
@@ -217,20 +206,25 @@ void CheckGameParams(const char* path, const char* line) {
   for (int i = 0; i < kResourceCount; ++i) {
     if (i >= count) {
       Warn(path, kGameParamLineNumber, kResourceNames[i], stop, "0 is used and none are given");
-    } else if (values[i] < 0 || values[i] > kMostResource) {
-      std::snprintf(problem, sizeof problem, "%s is outside 0 to 999", QuotedWord(words[i]).text);
-      Warn(path, kGameParamLineNumber, kResourceNames[i], problem, "2 is used");
+    } else if (values[i] < 0 || values[i] > kResourceMost) {
+      std::snprintf(problem, sizeof problem, "%s is outside 0 to %d", QuotedWord(words[i]).text,
+                    kResourceMost);
+      char used[kProblemSize];
+      std::snprintf(used, sizeof used, "%d is used", kResourceDefault);
+      Warn(path, kGameParamLineNumber, kResourceNames[i], problem, used);
     }
   }
   const char* threshold = "the win threshold";
   if (count <= kThresholdParam) {
     Warn(path, kGameParamLineNumber, threshold, stop,
          "a new game keeps the threshold of the game before (100 for the first game)");
-  } else if (values[kThresholdParam] < kLeastThreshold ||
-             values[kThresholdParam] > kMostThreshold) {
-    std::snprintf(problem, sizeof problem, "%s is outside 100 to 200",
-                  QuotedWord(words[kThresholdParam]).text);
-    Warn(path, kGameParamLineNumber, threshold, problem, "100 is used");
+  } else if (values[kThresholdParam] < kThresholdLeast ||
+             values[kThresholdParam] > kThresholdMost) {
+    std::snprintf(problem, sizeof problem, "%s is outside %d to %d",
+                  QuotedWord(words[kThresholdParam]).text, kThresholdLeast, kThresholdMost);
+    char used[kProblemSize];
+    std::snprintf(used, sizeof used, "%d is used", kThresholdLeast);
+    Warn(path, kGameParamLineNumber, threshold, problem, used);
   }
 }
 

@@ -9,16 +9,6 @@
 namespace kx {
 namespace {
 
-// The white space of the C locale: blank, tab, line feed, vertical tab, form feed, return.
-bool IsWhite(char ch) {
-  return ch == ' ' || (ch >= '\t' && ch <= '\r');
-}
-
-const char* SkipWhite(const char* text) {
-  while (IsWhite(*text)) ++text;
-  return text;
-}
-
 // The C0 controls, DEL, and 0x9B, which an 8-bit terminal takes for the start of a control
 // sequence (CSI) as it does ESC [.
 bool IsNameControl(unsigned char ch) {
@@ -97,6 +87,15 @@ void PassOverRestOfLine(platform::TextFile& file) {
 }
 
 }  // namespace
+
+bool IsWhite(char ch) {
+  return ch == ' ' || (ch >= '\t' && ch <= '\r');
+}
+
+const char* SkipWhite(const char* text) {
+  while (IsWhite(*text)) ++text;
+  return text;
+}
 
 bool OpenLineFile(platform::TextFile& file, const char* path) {
   if (!platform::OpenText(file, path, platform::OpenMode::kRead)) return false;

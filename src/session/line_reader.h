@@ -53,6 +53,11 @@ void CopyShownLine(char* field, std::size_t size, char* line);
 // kLinePiece bytes.
 void CopyNameLine(char* field, std::size_t size, const char* line);
 
+// The white space of the C locale: blank, tab, line feed, vertical tab, form feed, return.
+bool IsWhite(char ch);
+// `text` past the white space at its start.
+const char* SkipWhite(const char* text);
+
 // True when `text` holds a character other than a blank.
 bool HasNonBlank(const char* text);
 

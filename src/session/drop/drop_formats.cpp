@@ -38,10 +38,6 @@ bool IsLetter(char ch) {
   return Upper(ch) >= 'A' && Upper(ch) <= 'Z';
 }
 
-bool IsWhite(char ch) {
-  return ch == ' ' || (ch >= '\t' && ch <= '\r');
-}
-
 // The node at `name`, moved past: a run of digits (held at 32767), one letter (A is 10, Z 35),
 // or nothing, which is node 0.
 std::int16_t ReadNameNode(const char*& name) {
@@ -69,14 +65,13 @@ bool NameMatches(const char* name, const char* pattern, std::int16_t& node) {
 
 // True when `text` holds nothing but white space.
 bool IsBlankRest(const char* text) {
-  while (IsWhite(*text)) ++text;
-  return *text == '\0';
+  return *SkipWhite(text) == '\0';
 }
 
 // A line that holds a decimal number and nothing else but white space: its value.
 bool IsNumberLine(const char* line, std::int32_t& value) {
   if (!ReadDecimal(line, value)) return false;
-  while (IsWhite(*line)) ++line;
+  line = SkipWhite(line);
   if (*line == '-' || *line == '+') ++line;
   while (IsDigit(*line)) ++line;
   return IsBlankRest(line);
@@ -84,7 +79,7 @@ bool IsNumberLine(const char* line, std::int32_t& value) {
 
 // "COMn:" or "COMn" in any case, n a run of digits, alone on the line.
 bool IsPortLine(const char* line) {
-  while (IsWhite(*line)) ++line;
+  line = SkipWhite(line);
   if (Upper(line[0]) != 'C' || Upper(line[1]) != 'O' || Upper(line[2]) != 'M') return false;
   line += 3;
   if (!IsDigit(*line)) return false;
